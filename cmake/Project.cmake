@@ -1,0 +1,42 @@
+# Project-wide settings: warnings, sanitizers, Windows static runtime and the
+# cross-built libraries' location.
+
+if(WIN32)
+    set(NOMVEX_TARGET windows)
+else()
+    set(NOMVEX_TARGET posix)
+endif()
+
+add_library(nomvex_warnings INTERFACE)
+target_compile_options(nomvex_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
+    -Wformat=2 -Wimplicit-fallthrough)
+
+if(NOMVEX_SANITIZE AND NOT WIN32)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+    # Only system DLLs may be imported: libstdc++, libgcc and winpthread go in statically.
+    add_link_options(-static-libgcc -static-libstdc++ -static)
+    add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0501)
+    if(NOT DEFINED NOMVEX_CACHE)
+        if(DEFINED ENV{NOMVEX_CACHE})
+            set(NOMVEX_CACHE $ENV{NOMVEX_CACHE})
+        else()
+            set(NOMVEX_CACHE $ENV{HOME}/.cache/nomvex)
+        endif()
+    endif()
+    set(NOMVEX_DEPS_DIR ${NOMVEX_CACHE}/deps/${CMAKE_SYSTEM_PROCESSOR})
+    list(APPEND CMAKE_FIND_ROOT_PATH ${NOMVEX_DEPS_DIR}/libxml2)
+endif()
+
+# Copies a built file into the package folder of a Windows preset.
+function(nomvex_ship target)
+    if(NOMVEX_DIST_DIR)
+        set_target_properties(${target} PROPERTIES
+            RUNTIME_OUTPUT_DIRECTORY ${NOMVEX_DIST_DIR})
+    endif()
+endfunction()

@@ -1,0 +1,13 @@
+# Cross-build for Windows i686 with Debian's mingw-w64 (posix thread model,
+# so std::thread and std::mutex exist; winpthread is linked statically).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(NOMVEX_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER   ${NOMVEX_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NOMVEX_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER  ${NOMVEX_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${NOMVEX_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build and the tests need, then
+# cross-builds the Windows libraries that Debian has no mingw build of.
+# Idempotent: a second run changes nothing.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+packages=(
+    # build
+    cmake ninja-build pkg-config clang clang-format
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+    mingw-w64-tools dpkg-dev
+    # libraries
+    libxml2-dev libssl-dev libgtest-dev libgmock-dev googletest
+    libbenchmark-dev libgmp-dev libcpp-httplib-dev
+    # tests
+    wine wine64 xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# Source packages: one deb-src entry derived from the machine's own sources.
+if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ 2>/dev/null \
+    && ! grep -qs '^deb-src' /etc/apt/sources.list 2>/dev/null; then
+    src=""
+    for f in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && grep -q '^Types:.*deb' "$f" && { src="$f"; break; }
+    done
+    if [ -n "$src" ]; then
+        sed 's/^Types: deb$/Types: deb-src/' "$src" \
+            | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/nomvex-deb-src.sources >/dev/null
+        missing+=(--refresh-sources)
+    elif [ -f /etc/apt/sources.list ]; then
+        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+            | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/nomvex-deb-src.list >/dev/null
+        missing+=(--refresh-sources)
+    fi
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    refresh=0
+    pkgs=()
+    for p in "${missing[@]}"; do
+        if [ "$p" = --refresh-sources ]; then refresh=1; else pkgs+=("$p"); fi
+    done
+    "${sudo_cmd[@]}" apt-get update -q
+    if [ ${#pkgs[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${pkgs[@]}"
+    fi
+fi
+
+# Windows libraries cross-built from Debian's source packages (cached
+# outside the checkout).
+"$here/build-libxml2-mingw.sh" i686
+"$here/build-libxml2-mingw.sh" x86_64
