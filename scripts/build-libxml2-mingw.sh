@@ -43,9 +43,9 @@ cmake -S "$work/src" -B "$build" -G Ninja \
     -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
     -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF \
     -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
-    -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_THREADS=OFF \
+    -DLIBXML2_WITH_TESTS=OFF \
     -DLIBXML2_WITH_CATALOG=OFF -DLIBXML2_WITH_LEGACY=OFF >/dev/null
-cmake --build "$build" >/dev/null
+cmake --build "$build" >"$build.log" 2>&1 || { tail -30 "$build.log" >&2; exit 1; }
 cmake --install "$build" >/dev/null
 touch "$prefix/.complete"
 ln -sfn "$prefix" "$link"

@@ -11,7 +11,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LANG="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}" LC_ALL="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    wine64 wineboot --init >/dev/null 2>&1 || true
-    wineserver -w || true
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w || true
 fi
-exec wine64 "$@"
+exec /usr/lib/wine/wine64 "$@"
