@@ -1,0 +1,104 @@
+#include "InstallProcedure.h"
+
+#include <array>
+
+namespace nomvex::installer {
+
+namespace {
+
+constexpr wchar_t kProgId[] = L"AddIn.Nomvex";
+constexpr wchar_t kClsid[] = L"{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}";
+constexpr wchar_t kComponentType[] = L"V7 AddIn 2.0";
+
+struct RegistryRow {
+    std::wstring key;
+    std::wstring value;
+};
+
+// Five default values, in the order they are written; nothing else.
+std::array<RegistryRow, 5> RegistryRows(const std::wstring& folder) {
+    const std::wstring classKey = std::wstring(L"CLSID\\") + kClsid;
+    return {{
+        {kProgId, kComponentType},
+        {std::wstring(kProgId) + L"\\Clsid", kClsid},
+        {classKey, kComponentType},
+        {classKey + L"\\InprocServer32", folder + L"\\Nomvex.dll"},
+        {classKey + L"\\ProgID", kProgId},
+    }};
+}
+
+} // namespace
+
+void InstallProcedure::SaveResourceToFile(const std::wstring& type, const std::wstring& name,
+                                          const std::wstring& path) {
+    const auto payload = payloads_.find(type, name);
+    if (!payload)
+        throw InstallFailure(FailureKind::ResourceNotFound, L"Resource " + name + L" not found");
+
+    FileCreation created = files_.create(path);
+    if (!created.file) {
+        throw InstallFailure(FailureKind::CannotCreateFile,
+                             L"Cannot create file \"" + created.fullPath + L"\". " +
+                                 TrimSystemText(created.systemError));
+    }
+    // One request for everything, continued after partial writes; a write
+    // that makes no progress would otherwise loop for ever.
+    const std::byte* data = payload->data();
+    std::size_t left = payload->size();
+    while (left > 0) {
+        const std::size_t written = created.file->write(data, left);
+        if (written == 0 || written > left)
+            throw InstallFailure(FailureKind::StreamWrite, L"Stream write error");
+        data += written;
+        left -= written;
+    }
+}
+
+void InstallProcedure::RegisterAddIn(const std::wstring& folder) {
+    for (const RegistryRow& row : RegistryRows(folder)) {
+        const std::unique_ptr<RegistryKey> key = registry_.createKey(row.key);
+        // The value name is the default one, hence the empty quotes.
+        if (!key || !key->setDefaultValue(row.value))
+            throw InstallFailure(FailureKind::RegistryWrite, L"Failed to set data for ''");
+    }
+}
+
+void InstallProcedure::Run(const InstallInputs& inputs) {
+    const std::wstring& folder = inputs.folder;
+
+    if (inputs.checked81)
+        SaveResourceToFile(L"SMS", L"EPF", folder + L"\\Pelorin.epf");
+    else if (inputs.checked77)
+        SaveResourceToFile(L"SMS", L"ERT", folder + L"\\Pelorin.ert");
+    else if (inputs.checked82)
+        SaveResourceToFile(L"SMS", L"EP2", folder + L"\\Pelorin.epf");
+    else
+        SaveResourceToFile(L"SMS", L"EP3", folder + L"\\Pelorin.epf");
+
+    // 1C 8.3 exchanges through the platform itself: no add-in, no OpenSSL.
+    if (!inputs.checked83) {
+        SaveResourceToFile(L"SMS", L"DLL", folder + L"\\Nomvex.dll");
+        if (inputs.otherWindows) {
+            SaveResourceToFile(L"SMS_S", L"DLL", folder + L"\\libeay32.dll");
+            SaveResourceToFile(L"SMS_S1", L"DLL", folder + L"\\ssleay32.dll");
+        } else {
+            SaveResourceToFile(L"SMS_3", L"DLL", folder + L"\\libeay32.dll");
+            SaveResourceToFile(L"SMS_31", L"DLL", folder + L"\\ssleay32.dll");
+        }
+    }
+
+    RegisterAddIn(folder);
+    display_.showInformation(kCompletionMessage);
+}
+
+std::optional<FailureKind> InstallProcedure::RunAndReport(const InstallInputs& inputs) {
+    try {
+        Run(inputs);
+    } catch (const InstallFailure& failure) {
+        display_.showError(WithClosingPeriod(failure.text()));
+        return failure.kind();
+    }
+    return std::nullopt;
+}
+
+} // namespace nomvex::installer
