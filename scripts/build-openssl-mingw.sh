@@ -68,6 +68,14 @@ safe_version="${version//[:~+]/_}"
 work="$cache/src/openssl-$safe_version"
 prefix="$cache/openssl/$safe_version/$arch-$variant"
 
+# Debian's pic.patch makes the 32-bit assembler reach its tables through the
+# ELF global offset table, which PE has not; the mingw build takes upstream's
+# form of those files back.
+if [ ! -f "$work/src/.nomvex-pic-reverted" ]; then
+    patch -R -p1 -s -d "$work/src" <"$work/src/debian/patches/pic.patch"
+    touch "$work/src/.nomvex-pic-reverted"
+fi
+
 # The DLL names come from the platform module's sharedname; a derived module
 # renames them so that the linker writes the new names into the import
 # libraries too (ssleay32.dll then imports libeay32.dll, not libcrypto-3).
@@ -113,10 +121,12 @@ defines=()
 build="$work/build-$arch-$variant"
 rm -rf "$build" "$prefix"
 mkdir -p "$build"
+# no-legacy: the legacy algorithms (a loadable module in OpenSSL 3) serve no
+# TLS 1.2 connection.
 (
     cd "$build"
     "$work/src/Configure" "$target" --config="$work/nomvex-targets.conf" \
-        shared no-tests \
+        shared no-tests no-legacy \
         --cross-compile-prefix="$triplet-" CC=gcc-posix \
         --prefix=/nomvex --openssldir=/nomvex/ssl \
         "${defines[@]}" >configure.log
