@@ -9,9 +9,14 @@ endif()
 
 add_library(nomvex_warnings INTERFACE)
 target_compile_options(nomvex_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
     -Wformat=2 -Wimplicit-fallthrough)
+if(NOT WIN32)
+    # COM interfaces have no virtual destructors by design; Windows' own
+    # headers would trip this warning in every implementation.
+    target_compile_options(nomvex_warnings INTERFACE -Wnon-virtual-dtor)
+endif()
 
 if(NOMVEX_SANITIZE AND NOT WIN32)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,0 +1,63 @@
+// The add-in's HTTP(S) client: one POST per call, HTTP/1.0 on the wire,
+// optional proxy (plain forwarding or a CONNECT tunnel), redirects, cookies
+// and TLS 1.2 through an OpenSSL loaded at the first TLS connection.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace nomvex::http {
+
+struct ProxySettings {
+    std::string server; // empty: direct connections
+    int port = 0;
+    std::string user;
+    std::string password;
+    bool basicAuth = false; // send Basic credentials without waiting for a challenge
+};
+
+// Every failure of an exchange. what() is the text the script shows:
+// the status line as received for a refused status, otherwise a message
+// naming what failed and where.
+class HttpError : public std::runtime_error {
+public:
+    explicit HttpError(const std::string& message, int status = 0)
+        : std::runtime_error(message), status_(status) {}
+    // The answer's status code for a status failure, 0 for transport failures.
+    int status() const noexcept { return status_; }
+
+private:
+    int status_;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A change of server or port forgets what the previous proxy asked for.
+    void setProxy(const ProxySettings& proxy);
+    void setFollowRedirects(bool follow);
+    bool followRedirects() const;
+    // The longest wait for data from a peer; applies to every single wait.
+    void setReadTimeout(std::chrono::milliseconds timeout);
+    // Where the OpenSSL libraries are looked for (Windows: libeay32.dll and
+    // ssleay32.dll). Elsewhere the system's OpenSSL is used.
+    void setOpenSslFolder(std::filesystem::path folder);
+
+    // POSTs body to url and returns the body of the completed exchange:
+    // a 2xx answer, or a redirection that is not followed (empty body).
+    // Throws HttpError for every failure.
+    std::string post(const std::string& url, const std::string& body);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace nomvex::http

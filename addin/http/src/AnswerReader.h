@@ -1,0 +1,61 @@
+// Reads one HTTP answer from a connection: status line, headers and body
+// (Content-Length, chunked, or up to the close), with bounded sizes.
+#pragma once
+
+#include "ByteStream.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nomvex::http {
+
+// A malformed or cut-off answer. The client turns it into an HttpError
+// naming the peer.
+class AnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct AnswerHead {
+    std::string statusLine; // as received, without the line end
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The first value of a header, by case-insensitive name.
+    std::optional<std::string> header(std::string_view name) const;
+    std::vector<std::string> headerValues(std::string_view name) const;
+};
+
+struct AnswerLimits {
+    size_t lineBytes = 16 * 1024;
+    size_t headerBytes = 64 * 1024;
+    size_t headerCount = 200;
+};
+
+class AnswerReader {
+public:
+    explicit AnswerReader(ByteSource& source, AnswerLimits limits = {});
+
+    AnswerHead readHead();
+    // The body of an answer to a request with a body-bearing method.
+    std::string readBody(const AnswerHead& head);
+
+private:
+    std::string readLine(size_t limit, const char* what);
+    bool fill();
+    std::string readExactly(size_t count);
+    std::string readChunked();
+    std::string readToClose();
+
+    ByteSource& source_;
+    AnswerLimits limits_;
+    std::string buffer_;
+    size_t position_ = 0;
+    bool closed_ = false;
+    size_t headerBytes_ = 0;
+};
+
+} // namespace nomvex::http

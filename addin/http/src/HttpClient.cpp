@@ -1,0 +1,153 @@
+#include "nomvex/http/HttpClient.h"
+
+#include "AnswerReader.h"
+#include "CookieJar.h"
+#include "ProxyAuth.h"
+#include "RequestWriter.h"
+#include "TextUtil.h"
+#include "Url.h"
+#include "net/TcpConnection.h"
+#include "tls/OpenSslApi.h"
+#include "tls/TlsStream.h"
+
+namespace nomvex::http {
+
+namespace {
+
+constexpr int redirectLimit = 15;
+constexpr int proxyAuthTries = 3;
+
+// One connection of an exchange with the answer whose head has been read.
+struct OpenAnswer {
+    std::unique_ptr<TcpConnection> tcp;
+    std::unique_ptr<TlsStream> tls; // over tcp, so released first
+    std::unique_ptr<AnswerReader> reader;
+    AnswerHead head;
+    std::string peer;
+};
+
+template <typename Step> auto readingFrom(const std::string& peer, Step step) {
+    try {
+        return step();
+    } catch (const AnswerError& error) {
+        throw HttpError("Неверный ответ от " + peer + ": " + error.what());
+    }
+}
+
+} // namespace
+
+struct HttpClient::State {
+    ProxySettings proxy;
+    bool followRedirects = false;
+    std::chrono::milliseconds readTimeout{600000};
+    std::filesystem::path openSslFolder;
+    CookieJar cookies;
+    ProxyAuth proxyAuth;
+
+    bool viaProxy() const { return !proxy.server.empty(); }
+    OpenAnswer send(const Url& url, const std::string& method, const std::string& body);
+    void openTunnel(OpenAnswer& connection, const Url& url);
+    void answerChallenge(const AnswerHead& head, const std::string& peer, int& authTries);
+};
+
+void HttpClient::State::answerChallenge(const AnswerHead& head, const std::string& peer,
+                                        int& authTries) {
+    if (++authTries > proxyAuthTries) throw HttpError(head.statusLine, head.status);
+    proxyAuth.challenged(head.headerValues("Proxy-Authenticate"), proxy, peer, head.statusLine);
+}
+
+void HttpClient::State::openTunnel(OpenAnswer& connection, const Url& url) {
+    connection.tcp->writeAll(
+        buildConnect(url, proxyAuth.authorization(proxy, "CONNECT", url.authority())));
+    // Nothing follows the proxy's answer before the TLS client speaks first,
+    // so this reader's buffer holds no byte of the tunnel.
+    AnswerReader reader(*connection.tcp);
+    connection.head = readingFrom(connection.peer, [&] { return reader.readHead(); });
+}
+
+OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
+                                   const std::string& body) {
+    int authTries = 0;
+    while (true) {
+        OpenAnswer answer;
+        const std::string host = viaProxy() ? std::string(trimmed(proxy.server)) : url.host;
+        const int port = viaProxy() ? proxy.port : url.port;
+        answer.tcp = std::make_unique<TcpConnection>(host, port, readTimeout);
+        answer.peer = answer.tcp->peer();
+        ByteStream* stream = answer.tcp.get();
+
+        if (url.secure) {
+            if (viaProxy()) {
+                openTunnel(answer, url);
+                if (answer.head.status == 407) {
+                    answerChallenge(answer.head, answer.peer, authTries);
+                    continue;
+                }
+                if (answer.head.status / 100 != 2)
+                    throw HttpError(answer.head.statusLine, answer.head.status);
+            }
+            const ossl::Api& api = ossl::Library::get(openSslFolder);
+            answer.tls = std::make_unique<TlsStream>(api, *answer.tcp, url.host, url.authority());
+            stream = answer.tls.get();
+            answer.peer = url.authority();
+        }
+
+        RequestOptions options;
+        options.throughProxy = viaProxy() && !url.secure;
+        if (options.throughProxy)
+            options.proxyAuthorization = proxyAuth.authorization(proxy, method, url.absolute());
+        options.cookie = cookies.headerFor(url);
+        stream->writeAll(buildRequest(method, url, body, options));
+
+        answer.reader = std::make_unique<AnswerReader>(*stream);
+        answer.head = readingFrom(answer.peer, [&] { return answer.reader->readHead(); });
+        if (answer.head.status == 407 && options.throughProxy) {
+            answerChallenge(answer.head, answer.peer, authTries);
+            continue;
+        }
+        return answer;
+    }
+}
+
+HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setProxy(const ProxySettings& proxy) {
+    if (proxy.server != state_->proxy.server || proxy.port != state_->proxy.port)
+        state_->proxyAuth.reset();
+    state_->proxy = proxy;
+}
+
+void HttpClient::setFollowRedirects(bool follow) { state_->followRedirects = follow; }
+bool HttpClient::followRedirects() const { return state_->followRedirects; }
+void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
+    state_->readTimeout = timeout;
+}
+void HttpClient::setOpenSslFolder(std::filesystem::path folder) {
+    state_->openSslFolder = std::move(folder);
+}
+
+std::string HttpClient::post(const std::string& urlText, const std::string& body) {
+    Url url = parseUrl(urlText);
+    std::string method = "POST";
+    for (int redirects = 0;; ++redirects) {
+        OpenAnswer answer = state_->send(url, method, body);
+        for (const auto& value : answer.head.headerValues("Set-Cookie"))
+            state_->cookies.store(url, value);
+        const int status = answer.head.status;
+        if (status / 100 == 2)
+            return readingFrom(answer.peer, [&] { return answer.reader->readBody(answer.head); });
+        if (status / 100 != 3 || status == 304) throw HttpError(answer.head.statusLine, status);
+
+        auto location = answer.head.header("Location");
+        if (!location || trimmed(*location).empty())
+            throw HttpError(answer.head.statusLine, status);
+        if (!state_->followRedirects || redirects == redirectLimit) return {};
+        url = resolveUrl(url, *location);
+        // 303 asks for the result with a GET; every other redirection
+        // repeats the POST with its body at the new place.
+        if (status == 303) method = "GET";
+    }
+}
+
+} // namespace nomvex::http

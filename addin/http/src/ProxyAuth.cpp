@@ -1,0 +1,202 @@
+#include "ProxyAuth.h"
+
+#include "Digests.h"
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace nomvex::http {
+
+namespace {
+
+bool isTokenChar(char c) {
+    return isAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+class ChallengeParser {
+public:
+    explicit ChallengeParser(std::string_view text) : text_(text) {}
+
+    void parseInto(std::vector<Challenge>& out) {
+        while (true) {
+            skip(" \t,");
+            if (atEnd()) return;
+            std::string scheme = token();
+            if (scheme.empty()) return; // nothing sensible follows
+            Challenge challenge{toLower(scheme), {}};
+            while (true) {
+                size_t mark = at_;
+                skip(" \t,");
+                std::string name = token();
+                skip(" \t");
+                if (name.empty() || atEnd() || text_[at_] != '=') {
+                    // Not a parameter: a token68 or the next challenge's scheme.
+                    at_ = mark;
+                    break;
+                }
+                ++at_;
+                skip(" \t");
+                challenge.params[toLower(name)] = value();
+            }
+            // A token68 (as in NTLM's second step) is ignored: only the scheme matters here.
+            skipToken68();
+            out.push_back(std::move(challenge));
+        }
+    }
+
+private:
+    bool atEnd() const { return at_ >= text_.size(); }
+    void skip(std::string_view chars) {
+        while (!atEnd() && chars.find(text_[at_]) != std::string_view::npos) ++at_;
+    }
+    std::string token() {
+        size_t start = at_;
+        while (!atEnd() && isTokenChar(text_[at_])) ++at_;
+        return std::string(text_.substr(start, at_ - start));
+    }
+    void skipToken68() {
+        skip(" \t");
+        size_t start = at_;
+        while (!atEnd() && (isTokenChar(text_[at_]) || text_[at_] == '/' || text_[at_] == '='))
+            ++at_;
+        skip(" \t");
+        if (!atEnd() && text_[at_] != ',') at_ = start;
+    }
+    std::string value() {
+        if (atEnd() || text_[at_] != '"') return token();
+        ++at_;
+        std::string out;
+        while (!atEnd() && text_[at_] != '"') {
+            if (text_[at_] == '\\' && at_ + 1 < text_.size()) ++at_;
+            out += text_[at_++];
+        }
+        if (!atEnd()) ++at_;
+        return out;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string newClientNonce() {
+    std::random_device random;
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        out += part;
+    }
+    return out;
+}
+
+bool offersAuthQop(const std::string& qop) {
+    std::string_view rest = qop;
+    while (!rest.empty()) {
+        auto comma = rest.find(',');
+        if (equalsIgnoreCase(trimmed(rest.substr(0, comma)), "auth")) return true;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<Challenge> parseChallenges(const std::vector<std::string>& values) {
+    std::vector<Challenge> out;
+    for (const auto& value : values) ChallengeParser(value).parseInto(out);
+    return out;
+}
+
+void ProxyAuth::reset() {
+    scheme_ = Scheme::none;
+    digest_ = {};
+    nonceCount_ = 0;
+}
+
+std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::string& method,
+                                     const std::string& uri) {
+    if (scheme_ == Scheme::digest) {
+        const auto& p = digest_.params;
+        auto param = [&](const char* name) {
+            auto found = p.find(name);
+            return found == p.end() ? std::string() : found->second;
+        };
+        const std::string realm = param("realm");
+        const std::string nonce = param("nonce");
+        const std::string algorithm = param("algorithm");
+        const bool withQop = offersAuthQop(param("qop"));
+        const std::string clientNonce = newClientNonce();
+        char count[9];
+        std::snprintf(count, sizeof count, "%08x", ++nonceCount_);
+
+        std::string ha1 = md5Hex(proxy.user + ":" + realm + ":" + proxy.password);
+        if (equalsIgnoreCase(algorithm, "MD5-sess"))
+            ha1 = md5Hex(ha1 + ":" + nonce + ":" + clientNonce);
+        const std::string ha2 = md5Hex(method + ":" + uri);
+        const std::string response =
+            withQop ? md5Hex(ha1 + ":" + nonce + ":" + count + ":" + clientNonce + ":auth:" + ha2)
+                    : md5Hex(ha1 + ":" + nonce + ":" + ha2);
+
+        std::string out = "Digest username=" + quoted(proxy.user) + ", realm=" + quoted(realm) +
+                          ", nonce=" + quoted(nonce) + ", uri=" + quoted(uri);
+        if (!algorithm.empty()) out += ", algorithm=" + algorithm;
+        out += ", response=" + quoted(response);
+        if (withQop) out += ", qop=auth, nc=" + std::string(count) + ", cnonce=" + quoted(clientNonce);
+        if (p.count("opaque")) out += ", opaque=" + quoted(param("opaque"));
+        return out;
+    }
+    if (scheme_ == Scheme::basic || proxy.basicAuth)
+        return "Basic " + base64(proxy.user + ":" + proxy.password);
+    return {};
+}
+
+void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
+                           const ProxySettings& proxy, const std::string& proxyPeer,
+                           const std::string& statusLine) {
+    if (trimmed(proxy.user).empty()) throw HttpError(statusLine, 407);
+    auto challenges = parseChallenges(proxyAuthenticate);
+    auto find = [&](std::string_view scheme) {
+        return std::find_if(challenges.begin(), challenges.end(),
+                            [&](const Challenge& c) { return c.scheme == scheme; });
+    };
+    if (auto digest = find("digest"); digest != challenges.end()) {
+        auto algorithm = digest->params.find("algorithm");
+        bool md5 = algorithm == digest->params.end() || equalsIgnoreCase(algorithm->second, "MD5") ||
+                   equalsIgnoreCase(algorithm->second, "MD5-sess");
+        if (md5 && digest->params.count("nonce")) {
+            bool sameNonce = scheme_ == Scheme::digest &&
+                             digest_.params["nonce"] == digest->params["nonce"];
+            digest_ = *digest;
+            if (!sameNonce) nonceCount_ = 0;
+            scheme_ = Scheme::digest;
+            return;
+        }
+    }
+    if (find("basic") != challenges.end()) {
+        scheme_ = Scheme::basic;
+        return;
+    }
+    std::string offered;
+    for (const auto& c : challenges) offered += (offered.empty() ? "" : ", ") + c.scheme;
+    if (offered.empty())
+        throw HttpError("Прокси " + proxyPeer + " требует проверку подлинности (" + statusLine +
+                            "), но не назвал её способ",
+                        407);
+    throw HttpError("Прокси " + proxyPeer + " требует проверку подлинности способом, который " +
+                        "не поддерживается: " + offered,
+                    407);
+}
+
+} // namespace nomvex::http

@@ -1,0 +1,45 @@
+#include "RequestWriter.h"
+
+namespace nomvex::http {
+
+namespace {
+
+void addHeader(std::string& out, const char* name, const std::string& value) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+}
+
+} // namespace
+
+std::string buildRequest(const std::string& method, const Url& url, const std::string& body,
+                         const RequestOptions& options) {
+    const bool proxied = options.throughProxy && !url.secure;
+    std::string out = method + " " + (proxied ? url.absolute() : url.target) + " HTTP/1.0\r\n";
+    addHeader(out, "Host", url.hostHeader());
+    const bool withBody = method != "GET";
+    if (withBody) addHeader(out, "Content-Length", std::to_string(body.size()));
+    addHeader(out, "Accept", acceptValue);
+    addHeader(out, "User-Agent", userAgentValue);
+    if (!url.secure) addHeader(out, proxied ? "Proxy-Connection" : "Connection", "keep-alive");
+    if (proxied && !options.proxyAuthorization.empty())
+        addHeader(out, "Proxy-Authorization", options.proxyAuthorization);
+    if (!options.cookie.empty()) addHeader(out, "Cookie", options.cookie);
+    out += "\r\n";
+    if (withBody) out += body;
+    return out;
+}
+
+std::string buildConnect(const Url& url, const std::string& proxyAuthorization) {
+    std::string out = "CONNECT " + url.authority() + " HTTP/1.0\r\n";
+    addHeader(out, "Host", url.hostHeader());
+    addHeader(out, "User-Agent", userAgentValue);
+    addHeader(out, "Pragma", "no-cache");
+    addHeader(out, "Proxy-Connection", "keep-alive");
+    if (!proxyAuthorization.empty()) addHeader(out, "Proxy-Authorization", proxyAuthorization);
+    out += "\r\n";
+    return out;
+}
+
+} // namespace nomvex::http

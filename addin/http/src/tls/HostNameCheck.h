@@ -1,0 +1,18 @@
+// Host name checking by hand, for OpenSSL 1.0.0 and 1.0.1, which cannot
+// check the name during verification (RFC 6125: DNS names of the
+// subjectAltName, the common name only when there are none).
+#pragma once
+
+#include "OpenSslApi.h"
+
+#include <string_view>
+
+namespace nomvex::http {
+
+// A certificate's name against a host: case-insensitive, with a wildcard
+// only as the whole left-most label ("*.example.com").
+bool certificateNameMatches(std::string_view pattern, std::string_view host);
+
+bool certificateMatchesHost(const ossl::Api& api, ossl::X509* certificate, std::string_view host);
+
+} // namespace nomvex::http

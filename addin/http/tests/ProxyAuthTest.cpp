@@ -1,0 +1,100 @@
+#include "Digests.h"
+#include "ProxyAuth.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace nomvex::http;
+
+TEST(Digests, KnownValues) {
+    EXPECT_EQ(base64(""), "");
+    EXPECT_EQ(base64("f"), "Zg==");
+    EXPECT_EQ(base64("fo"), "Zm8=");
+    EXPECT_EQ(base64("foo"), "Zm9v");
+    EXPECT_EQ(base64("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+              "57edf4a22be3c955ac49da2e2107b67a");
+}
+
+TEST(ProxyAuth, ParsesSeveralChallengesInOneValue) {
+    auto challenges = parseChallenges(
+        {"Digest realm=\"r \\\"1\\\"\", nonce=abc, qop=\"auth,auth-int\", Basic realm=\"b\"",
+         "NTLM", "Negotiate YII="});
+    ASSERT_EQ(challenges.size(), 4u);
+    EXPECT_EQ(challenges[0].scheme, "digest");
+    EXPECT_EQ(challenges[0].params["realm"], "r \"1\"");
+    EXPECT_EQ(challenges[0].params["nonce"], "abc");
+    EXPECT_EQ(challenges[0].params["qop"], "auth,auth-int");
+    EXPECT_EQ(challenges[1].scheme, "basic");
+    EXPECT_EQ(challenges[1].params["realm"], "b");
+    EXPECT_EQ(challenges[2].scheme, "ntlm");
+    EXPECT_EQ(challenges[3].scheme, "negotiate");
+}
+
+namespace {
+std::map<std::string, std::string> digestFields(const std::string& header) {
+    EXPECT_EQ(header.rfind("Digest ", 0), 0u);
+    auto parsed = parseChallenges({header});
+    return parsed.empty() ? std::map<std::string, std::string>{} : parsed[0].params;
+}
+} // namespace
+
+TEST(ProxyAuth, AnswersDigestPerRfc2617) {
+    ProxySettings proxy{"p", 3128, "Mufasa", "Circle Of Life", false};
+    ProxyAuth auth;
+    EXPECT_EQ(auth.authorization(proxy, "POST", "http://h/"), "");
+    auth.challenged({"Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", "
+                     "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+                     "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\""},
+                    proxy, "p:3128", "HTTP/1.1 407 Proxy Authentication Required");
+    auto fields = digestFields(auth.authorization(proxy, "GET", "/dir/index.html"));
+    EXPECT_EQ(fields["username"], "Mufasa");
+    EXPECT_EQ(fields["uri"], "/dir/index.html");
+    EXPECT_EQ(fields["qop"], "auth");
+    EXPECT_EQ(fields["nc"], "00000001");
+    EXPECT_EQ(fields["opaque"], "5ccc069c403ebaf9f0171e9517f40e41");
+    const std::string ha1 = md5Hex("Mufasa:testrealm@host.com:Circle Of Life");
+    const std::string ha2 = md5Hex("GET:/dir/index.html");
+    EXPECT_EQ(fields["response"], md5Hex(ha1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:00000001:" +
+                                         fields["cnonce"] + ":auth:" + ha2));
+    // With RFC 2617's own client nonce the formula gives its published answer.
+    EXPECT_EQ(md5Hex(ha1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:00000001:0a4f113b:auth:" + ha2),
+              "6629fae49393a05397450978507c4ef1");
+    EXPECT_EQ(digestFields(auth.authorization(proxy, "GET", "/"))["nc"], "00000002");
+}
+
+TEST(ProxyAuth, BasicUpFrontOrOnChallenge) {
+    ProxySettings proxy{"p", 3128, "user", "pass", true};
+    ProxyAuth auth;
+    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "Basic dXNlcjpwYXNz");
+    proxy.basicAuth = false;
+    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "");
+    auth.challenged({"Basic realm=\"proxy\""}, proxy, "p:3128", "HTTP/1.0 407 Auth");
+    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "Basic dXNlcjpwYXNz");
+    auth.reset();
+    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "");
+}
+
+TEST(ProxyAuth, FailsClearlyWhenItCannotAnswer) {
+    ProxySettings proxy{"p", 3128, "user", "pass", false};
+    ProxyAuth auth;
+    const std::string status = "HTTP/1.1 407 Proxy Authentication Required";
+    try {
+        auth.challenged({"NTLM", "Negotiate"}, proxy, "p:3128", status);
+        ADD_FAILURE();
+    } catch (const HttpError& error) {
+        EXPECT_NE(std::string(error.what()).find("p:3128"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("ntlm, negotiate"), std::string::npos);
+    }
+    ProxySettings anonymous{"p", 3128, "  ", "", false};
+    try {
+        auth.challenged({"Basic realm=x"}, anonymous, "p:3128", status);
+        ADD_FAILURE();
+    } catch (const HttpError& error) {
+        EXPECT_EQ(std::string(error.what()), status);
+        EXPECT_EQ(error.status(), 407);
+    }
+}

@@ -1,0 +1,380 @@
+#include "xml_document.h"
+
+#include "../failure.h"
+#include "../text/utf.h"
+#include "cp1251.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace nomvex::xml {
+
+class DocumentHolder {
+public:
+    explicit DocumentHolder(xmlDocPtr document) : document_(document) {}
+    ~DocumentHolder() { xmlFreeDoc(document_); }
+    DocumentHolder(const DocumentHolder&) = delete;
+    DocumentHolder& operator=(const DocumentHolder&) = delete;
+    xmlDocPtr get() const { return document_; }
+
+    // The node that stands for the XML declaration, if the answer had one.
+    xmlNodePtr declaration = nullptr;
+
+private:
+    xmlDocPtr document_;
+};
+
+namespace {
+
+const xmlChar* chars(const std::string& utf8) {
+    return reinterpret_cast<const xmlChar*>(utf8.c_str());
+}
+
+std::u16string textOf(const xmlChar* value) {
+    return value ? text::fromUtf8(reinterpret_cast<const char*>(value)) : std::u16string();
+}
+
+struct XmlFree {
+    void operator()(xmlChar* p) const { xmlFree(p); }
+};
+using XmlString = std::unique_ptr<xmlChar, XmlFree>;
+
+struct ParserContextFree {
+    void operator()(xmlParserCtxtPtr p) const { xmlFreeParserCtxt(p); }
+};
+
+// Answers never reach outside the process: every external entity or DTD that
+// a document names is refused.
+xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+void initialise() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternal);
+        registerWindows1251();
+    });
+}
+
+std::string qualifiedName(const xmlNode* node) {
+    std::string name = node->name ? reinterpret_cast<const char*>(node->name) : "";
+    if (node->ns && node->ns->prefix)
+        name = reinterpret_cast<const char*>(node->ns->prefix) + (":" + name);
+    return name;
+}
+
+bool isWhitespace(const xmlChar* content) {
+    if (!content) return true;
+    for (; *content; ++content)
+        if (*content != ' ' && *content != '\t' && *content != '\r' && *content != '\n')
+            return false;
+    return true;
+}
+
+// Whitespace-only text between elements carries nothing; a sole text child is
+// kept, since it is the element's value.
+void dropBlankText(xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && isWhitespace(child->content) &&
+            (child->prev || child->next)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            dropBlankText(child);
+        }
+        child = next;
+    }
+}
+
+// libxml2 keeps the XML declaration as document properties, while the DOM the
+// scripts were written against shows it as the first top-level node.
+bool startsWithDeclaration(std::string_view bytes) {
+    static const char utf16le[] = {'<', 0, '?', 0, 'x', 0, 'm', 0, 'l', 0};
+    static const char utf16be[] = {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'};
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+        bytes.remove_prefix(2);
+    return bytes.substr(0, 5) == "<?xml" || bytes.substr(0, 10) == std::string_view(utf16le, 10) ||
+           bytes.substr(0, 10) == std::string_view(utf16be, 10);
+}
+
+xmlNodePtr addDeclarationNode(xmlDocPtr document) {
+    std::string value = "version=\"";
+    value += document->version ? reinterpret_cast<const char*>(document->version) : "1.0";
+    value += "\"";
+    if (document->encoding)
+        value +=
+            std::string(" encoding=\"") + reinterpret_cast<const char*>(document->encoding) + "\"";
+    if (document->standalone == 1)
+        value += " standalone=\"yes\"";
+    else if (document->standalone == 0)
+        value += " standalone=\"no\"";
+    xmlNodePtr declaration = xmlNewDocPI(document, BAD_CAST "xml", chars(value));
+    if (!declaration) throw std::bad_alloc();
+    if (document->children)
+        xmlAddPrevSibling(document->children, declaration);
+    else
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(document), declaration);
+    return declaration;
+}
+
+std::string dump(xmlDocPtr document) {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(document, &buffer, &size, "UTF-8");
+    if (!buffer) throw std::bad_alloc();
+    XmlString owned(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
+}
+
+struct DocFree {
+    void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
+};
+
+std::u16string parserMessage(xmlParserCtxtPtr context, std::string_view bytes) {
+    const xmlError& error = context->lastError;
+    std::string message = error.message ? error.message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    if (message.empty()) message = bytes.empty() ? "Document is empty" : "not well-formed";
+    std::u16string out = u"Ошибка разбора XML";
+    if (error.line > 0) {
+        out += u" (строка " + text::fromUtf8(std::to_string(error.line));
+        if (error.int2 > 0) out += u", позиция " + text::fromUtf8(std::to_string(error.int2));
+        out += u")";
+    }
+    return out + u": " + text::fromUtf8(message);
+}
+
+std::string nameUtf8(std::u16string_view name, const char16_t* what) {
+    std::string utf8 = text::toUtf8(name);
+    if (name.empty() || xmlValidateName(chars(utf8), 0) != 0)
+        throw Failure(std::u16string(what) + u" \"" + std::u16string(name) +
+                      u"\" не допускается в XML");
+    return utf8;
+}
+
+} // namespace
+
+// Node
+
+std::u16string Node::name() const {
+    switch (node_->type) {
+    case XML_ELEMENT_NODE:
+        return text::fromUtf8(qualifiedName(node_));
+    case XML_TEXT_NODE:
+        return u"#text";
+    case XML_CDATA_SECTION_NODE:
+        return u"#cdata-section";
+    case XML_COMMENT_NODE:
+        return u"#comment";
+    case XML_DOCUMENT_NODE:
+        return u"#document";
+    default:
+        return textOf(node_->name);
+    }
+}
+
+int Node::childCount() const {
+    int count = 0;
+    for (xmlNodePtr child = node_->children; child; child = child->next)
+        ++count;
+    return count;
+}
+
+Node Node::child(int position) const {
+    int index = 0;
+    if (position >= 0)
+        for (xmlNodePtr child = node_->children; child; child = child->next, ++index)
+            if (index == position) return Node(document_, child);
+    throw Failure(u"List index out of bounds (" + text::fromUtf8(std::to_string(position)) + u")");
+}
+
+Node Node::findChild(std::u16string_view name) const {
+    const std::string wanted = text::toUtf8(name);
+    const xmlNs* parentNs = node_->type == XML_ELEMENT_NODE ? node_->ns : nullptr;
+    for (xmlNodePtr child = node_->children; child; child = child->next) {
+        if (parentNs && parentNs->href) {
+            if (child->type != XML_ELEMENT_NODE || !child->ns || !child->ns->href ||
+                xmlStrcasecmp(child->ns->href, parentNs->href) != 0)
+                continue;
+        }
+        const std::string qualified = child->type == XML_ELEMENT_NODE
+                                          ? qualifiedName(child)
+                                          : text::toUtf8(Node(document_, child).name());
+        const std::string local = child->name ? reinterpret_cast<const char*>(child->name) : "";
+        if (qualified == wanted || (child->type == XML_ELEMENT_NODE && local == wanted))
+            return Node(document_, child);
+    }
+    return {};
+}
+
+std::u16string Node::text() const {
+    switch (node_->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return textOf(node_->content);
+    case XML_ELEMENT_NODE: {
+        const xmlNode* only = node_->children;
+        if (!only) return u"";
+        if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
+            return textOf(only->content);
+        break;
+    }
+    default:
+        break;
+    }
+    throw Failure(u"Element \"" + name() + u"\" does not contain a single text node");
+}
+
+std::optional<std::u16string> Node::attribute(std::u16string_view name) const {
+    if (node_->type != XML_ELEMENT_NODE) return std::nullopt;
+    const std::string wanted = text::toUtf8(name);
+    for (xmlAttrPtr attribute = node_->properties; attribute; attribute = attribute->next) {
+        std::string local = reinterpret_cast<const char*>(attribute->name);
+        std::string qualified = local;
+        if (attribute->ns && attribute->ns->prefix)
+            qualified = reinterpret_cast<const char*>(attribute->ns->prefix) + (":" + local);
+        if (qualified == wanted || local == wanted) {
+            XmlString value(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute)));
+            return textOf(value.get());
+        }
+    }
+    return std::nullopt;
+}
+
+// Answer
+
+Answer Answer::parse(std::string_view bytes) {
+    initialise();
+    std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+    if (!context) throw std::bad_alloc();
+    // No DTD loading, no network; internal entities are expanded within
+    // libxml2's amplification limits (no XML_PARSE_HUGE).
+    const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw Failure(u"Ошибка разбора XML: ответ слишком велик");
+    xmlDocPtr raw = bytes.empty() ? nullptr
+                                  : xmlCtxtReadMemory(context.get(), bytes.data(),
+                                                      static_cast<int>(bytes.size()), nullptr,
+                                                      nullptr, options);
+    auto holder = raw ? std::make_shared<DocumentHolder>(raw) : nullptr;
+    if (!holder || !context->wellFormed || !xmlDocGetRootElement(raw))
+        throw Failure(parserMessage(context.get(), bytes));
+    dropBlankText(xmlDocGetRootElement(raw));
+    if (startsWithDeclaration(bytes)) holder->declaration = addDeclarationNode(raw);
+    Answer answer;
+    answer.document_ = std::move(holder);
+    return answer;
+}
+
+Node Answer::root() const {
+    return Node(document_, xmlDocGetRootElement(document_->get()));
+}
+
+Node Answer::findTopLevel(std::u16string_view name) const {
+    return Node(document_, reinterpret_cast<xmlNodePtr>(document_->get())).findChild(name);
+}
+
+// Request
+
+Request::Request() {
+    initialise();
+    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
+    if (!document) throw std::bad_alloc();
+    document_ = std::make_unique<DocumentHolder>(document);
+}
+
+Request::~Request() = default;
+Request::Request(Request&&) noexcept = default;
+Request& Request::operator=(Request&&) noexcept = default;
+
+void Request::appendRoot(std::u16string_view name) {
+    const std::string utf8 = nameUtf8(name, u"Имя элемента");
+    xmlNodePtr root = xmlNewDocNode(document_->get(), nullptr, chars(utf8), nullptr);
+    if (!root) throw std::bad_alloc();
+    xmlDocSetRootElement(document_->get(), root);
+}
+
+void Request::appendElement(std::u16string_view root, std::u16string_view name,
+                            std::u16string_view text, std::u16string_view attributeName,
+                            std::u16string_view attributeValue) {
+    xmlDocPtr document = document_->get();
+    const std::string rootUtf8 = text::toUtf8(root);
+    xmlNodePtr parent = nullptr;
+    for (xmlNodePtr node = document->children; node && !parent; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && qualifiedName(node) == rootUtf8) parent = node;
+    if (!parent)
+        throw Failure(u"В документе запроса нет корневого элемента \"" + std::u16string(root) +
+                      u"\"");
+    const std::string nameUtf8Text = nameUtf8(name, u"Имя элемента");
+    const bool withAttribute = !attributeName.empty() && !attributeValue.empty();
+    const std::string attributeUtf8 = withAttribute ? nameUtf8(attributeName, u"Имя атрибута") : "";
+
+    xmlNodePtr element = xmlNewDocNode(document, nullptr, chars(nameUtf8Text), nullptr);
+    if (!element) throw std::bad_alloc();
+    if (!text.empty()) {
+        xmlNodePtr content = xmlNewDocText(document, chars(text::toUtf8(text)));
+        if (!content) {
+            xmlFreeNode(element);
+            throw std::bad_alloc();
+        }
+        xmlAddChild(element, content);
+    }
+    if (withAttribute &&
+        !xmlNewProp(element, chars(attributeUtf8), chars(text::toUtf8(attributeValue)))) {
+        xmlFreeNode(element);
+        throw std::bad_alloc();
+    }
+    xmlAddChild(parent, element);
+}
+
+std::string Request::serialize() const {
+    return dump(document_->get());
+}
+
+std::string Request::serialize(std::u16string_view root, std::u16string_view element,
+                               std::u16string_view mask) const {
+    std::unique_ptr<xmlDoc, DocFree> copy(xmlCopyDoc(document_->get(), 1));
+    if (!copy) throw std::bad_alloc();
+    const std::string rootUtf8 = text::toUtf8(root);
+    const std::string elementUtf8 = text::toUtf8(element);
+    const std::string maskUtf8 = text::toUtf8(mask);
+    for (xmlNodePtr top = copy->children; top; top = top->next) {
+        if (top->type != XML_ELEMENT_NODE || qualifiedName(top) != rootUtf8) continue;
+        for (xmlNodePtr child = top->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == elementUtf8 &&
+                child->children)
+                xmlNodeSetContent(child, chars(maskUtf8)); // plain text: no entities here
+        break;
+    }
+    return dump(copy.get());
+}
+
+std::string Answer::serialize() const {
+    // The declaration is written once, by the serialiser, not also as a node.
+    std::unique_ptr<xmlDoc, DocFree> copy(xmlCopyDoc(document_->get(), 1));
+    if (!copy) throw std::bad_alloc();
+    if (document_->declaration) {
+        xmlNodePtr first = copy->children;
+        if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+            xmlUnlinkNode(first);
+            xmlFreeNode(first);
+        }
+    }
+    return dump(copy.get());
+}
+
+} // namespace nomvex::xml
