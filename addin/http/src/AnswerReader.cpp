@@ -15,7 +15,9 @@ bool isTokenChar(char c) {
     return isAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-[[noreturn]] void malformed(const std::string& why) { throw AnswerError(why); }
+[[noreturn]] void malformed(const std::string& why) {
+    throw AnswerError(why);
+}
 
 // Parses "HTTP/d.d SP ddd [SP reason]".
 int parseStatusLine(const std::string& line) {
@@ -60,7 +62,8 @@ bool isChunked(const AnswerHead& head) {
     auto codings = head.headerValues("Transfer-Encoding");
     if (codings.empty()) return false;
     std::string_view last = codings.back();
-    if (auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    if (auto comma = last.rfind(','); comma != std::string_view::npos)
+        last.remove_prefix(comma + 1);
     return equalsIgnoreCase(trimmed(last), "chunked");
 }
 
@@ -97,9 +100,9 @@ bool AnswerReader::fill() {
 }
 
 std::string AnswerReader::readLine(size_t limit, const char* what) {
-    size_t searchFrom = position_;
+    size_t scanned = 0; // bytes after position_ already known to hold no line end
     while (true) {
-        auto newline = buffer_.find('\n', searchFrom);
+        auto newline = buffer_.find('\n', position_ + scanned);
         if (newline != std::string::npos) {
             size_t end = newline;
             if (end > position_ && buffer_[end - 1] == '\r') --end;
@@ -109,7 +112,7 @@ std::string AnswerReader::readLine(size_t limit, const char* what) {
             return line;
         }
         if (buffer_.size() - position_ > limit) malformed(std::string("слишком длинная ") + what);
-        searchFrom = buffer_.size();
+        scanned = buffer_.size() - position_;
         if (!fill()) {
             if (buffer_.size() == position_ && what == std::string_view("строка статуса") &&
                 headerBytes_ == 0)
@@ -179,8 +182,7 @@ std::string AnswerReader::readChunked() {
             malformed("неверный размер блока: \"" + line.substr(0, 80) + "\"");
         size_t size = 0;
         for (char c : sizeText) {
-            if (size > (std::numeric_limits<size_t>::max() >> 4))
-                malformed("слишком большой блок");
+            if (size > (std::numeric_limits<size_t>::max() >> 4)) malformed("слишком большой блок");
             size = size * 16 + static_cast<size_t>(isDigit(c) ? c - '0' : lowerAscii(c) - 'a' + 10);
         }
         if (size == 0) break;

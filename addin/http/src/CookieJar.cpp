@@ -93,9 +93,11 @@ std::optional<Clock::time_point> parseCookieDate(std::string_view text) {
                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && isDelimiter(text[i])) ++i;
+        while (i < text.size() && isDelimiter(text[i]))
+            ++i;
         size_t start = i;
-        while (i < text.size() && !isDelimiter(text[i])) ++i;
+        while (i < text.size() && !isDelimiter(text[i]))
+            ++i;
         std::string_view token = text.substr(start, i - start);
         if (token.empty()) continue;
         if (!hour) {
@@ -185,7 +187,8 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
     }
 
     if (maxAge) {
-        cookie.expires = *maxAge <= 0 ? Clock::time_point::min() : now + std::chrono::seconds(*maxAge);
+        cookie.expires =
+            *maxAge <= 0 ? Clock::time_point::min() : now + std::chrono::seconds(*maxAge);
     } else {
         cookie.expires = expires;
     }
@@ -213,8 +216,8 @@ std::string CookieJar::headerFor(const Url& url, Clock::time_point now) const {
     std::vector<const Cookie*> matching;
     for (const auto& cookie : cookies_) {
         if (cookie.expires && *cookie.expires <= now) continue;
-        bool hostOk = cookie.hostOnly ? url.host == cookie.domain
-                                      : domainMatches(url.host, cookie.domain);
+        bool hostOk =
+            cookie.hostOnly ? url.host == cookie.domain : domainMatches(url.host, cookie.domain);
         if (!hostOk || !pathMatches(requestPath, cookie.path)) continue;
         if (cookie.secure && !url.secure) continue;
         matching.push_back(&cookie);

@@ -51,16 +51,20 @@ public:
         uint64_t bits = length_ * 8;
         block_[used_++] = 0x80;
         if (used_ > 56) {
-            while (used_ < 64) block_[used_++] = 0;
+            while (used_ < 64)
+                block_[used_++] = 0;
             transform();
             used_ = 0;
         }
-        while (used_ < 56) block_[used_++] = 0;
-        for (int i = 0; i < 8; ++i) block_[used_++] = static_cast<unsigned char>(bits >> (8 * i));
+        while (used_ < 56)
+            block_[used_++] = 0;
+        for (int i = 0; i < 8; ++i)
+            block_[used_++] = static_cast<unsigned char>(bits >> (8 * i));
         transform();
         std::array<unsigned char, 16> digest{};
         for (int i = 0; i < 16; ++i)
-            digest[static_cast<size_t>(i)] = static_cast<unsigned char>(state_[i / 4] >> (8 * (i % 4)));
+            digest[static_cast<size_t>(i)] =
+                static_cast<unsigned char>(state_[i / 4] >> (8 * (i % 4)));
         return digest;
     }
 
@@ -79,10 +83,10 @@ private:
             0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
             0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
             0xeb86d391};
-        static constexpr int shifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                           5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                           4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                           6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+        static constexpr int shifts[64] = {
+            7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+            14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+            4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
         uint32_t m[16];
         for (int i = 0; i < 16; ++i)
             m[i] = static_cast<uint32_t>(block_[i * 4]) |

@@ -118,8 +118,12 @@ void HttpClient::setProxy(const ProxySettings& proxy) {
     state_->proxy = proxy;
 }
 
-void HttpClient::setFollowRedirects(bool follow) { state_->followRedirects = follow; }
-bool HttpClient::followRedirects() const { return state_->followRedirects; }
+void HttpClient::setFollowRedirects(bool follow) {
+    state_->followRedirects = follow;
+}
+bool HttpClient::followRedirects() const {
+    return state_->followRedirects;
+}
 void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
     state_->readTimeout = timeout;
 }

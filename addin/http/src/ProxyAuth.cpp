@@ -49,11 +49,13 @@ public:
 private:
     bool atEnd() const { return at_ >= text_.size(); }
     void skip(std::string_view chars) {
-        while (!atEnd() && chars.find(text_[at_]) != std::string_view::npos) ++at_;
+        while (!atEnd() && chars.find(text_[at_]) != std::string_view::npos)
+            ++at_;
     }
     std::string token() {
         size_t start = at_;
-        while (!atEnd() && isTokenChar(text_[at_])) ++at_;
+        while (!atEnd() && isTokenChar(text_[at_]))
+            ++at_;
         return std::string(text_.substr(start, at_ - start));
     }
     void skipToken68() {
@@ -115,7 +117,8 @@ bool offersAuthQop(const std::string& qop) {
 
 std::vector<Challenge> parseChallenges(const std::vector<std::string>& values) {
     std::vector<Challenge> out;
-    for (const auto& value : values) ChallengeParser(value).parseInto(out);
+    for (const auto& value : values)
+        ChallengeParser(value).parseInto(out);
     return out;
 }
 
@@ -153,7 +156,8 @@ std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::stri
                           ", nonce=" + quoted(nonce) + ", uri=" + quoted(uri);
         if (!algorithm.empty()) out += ", algorithm=" + algorithm;
         out += ", response=" + quoted(response);
-        if (withQop) out += ", qop=auth, nc=" + std::string(count) + ", cnonce=" + quoted(clientNonce);
+        if (withQop)
+            out += ", qop=auth, nc=" + std::string(count) + ", cnonce=" + quoted(clientNonce);
         if (p.count("opaque")) out += ", opaque=" + quoted(param("opaque"));
         return out;
     }
@@ -173,11 +177,12 @@ void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
     };
     if (auto digest = find("digest"); digest != challenges.end()) {
         auto algorithm = digest->params.find("algorithm");
-        bool md5 = algorithm == digest->params.end() || equalsIgnoreCase(algorithm->second, "MD5") ||
+        bool md5 = algorithm == digest->params.end() ||
+                   equalsIgnoreCase(algorithm->second, "MD5") ||
                    equalsIgnoreCase(algorithm->second, "MD5-sess");
         if (md5 && digest->params.count("nonce")) {
-            bool sameNonce = scheme_ == Scheme::digest &&
-                             digest_.params["nonce"] == digest->params["nonce"];
+            bool sameNonce =
+                scheme_ == Scheme::digest && digest_.params["nonce"] == digest->params["nonce"];
             digest_ = *digest;
             if (!sameNonce) nonceCount_ = 0;
             scheme_ = Scheme::digest;
@@ -189,7 +194,8 @@ void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
         return;
     }
     std::string offered;
-    for (const auto& c : challenges) offered += (offered.empty() ? "" : ", ") + c.scheme;
+    for (const auto& c : challenges)
+        offered += (offered.empty() ? "" : ", ") + c.scheme;
     if (offered.empty())
         throw HttpError("Прокси " + proxyPeer + " требует проверку подлинности (" + statusLine +
                             "), но не назвал её способ",

@@ -11,7 +11,7 @@
 namespace nomvex::http {
 
 struct Challenge {
-    std::string scheme; // lower case
+    std::string scheme;                        // lower case
     std::map<std::string, std::string> params; // names lower case
 };
 

@@ -13,9 +13,9 @@ inline constexpr const char* acceptValue =
 inline constexpr const char* userAgentValue = "Mozilla/3.0 (compatible; Indy Library)";
 
 struct RequestOptions {
-    bool throughProxy = false;       // a plain http URL sent to the proxy
-    std::string proxyAuthorization;  // full header value, empty for none
-    std::string cookie;              // Cookie header value, empty for none
+    bool throughProxy = false;      // a plain http URL sent to the proxy
+    std::string proxyAuthorization; // full header value, empty for none
+    std::string cookie;             // Cookie header value, empty for none
 };
 
 // method "POST" carries body and Content-Length; "GET" carries neither.

@@ -67,13 +67,17 @@ std::string removeDotSegments(std::string_view path) {
 
 } // namespace
 
-std::string Url::hostForHeader() const { return ipv6Literal() ? "[" + host + "]" : host; }
+std::string Url::hostForHeader() const {
+    return ipv6Literal() ? "[" + host + "]" : host;
+}
 
 std::string Url::hostHeader() const {
     return port == defaultPort() ? hostForHeader() : authority();
 }
 
-std::string Url::authority() const { return hostForHeader() + ":" + std::to_string(port); }
+std::string Url::authority() const {
+    return hostForHeader() + ":" + std::to_string(port);
+}
 
 std::string Url::absolute() const {
     return std::string(secure ? "https://" : "http://") + hostHeader() + target;
@@ -95,7 +99,8 @@ Url parseUrl(const std::string& text) {
     auto authorityEnd = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, authorityEnd);
     rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
 
     std::string_view portText;
     if (authority.starts_with("[")) {

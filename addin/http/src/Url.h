@@ -7,10 +7,10 @@
 namespace nomvex::http {
 
 struct Url {
-    bool secure = false;  // https
-    std::string host;     // lower case; an IPv6 literal without brackets
-    int port = 0;         // always set, the scheme's default when absent
-    std::string target;   // path and query, never empty, starts with "/"
+    bool secure = false; // https
+    std::string host;    // lower case; an IPv6 literal without brackets
+    int port = 0;        // always set, the scheme's default when absent
+    std::string target;  // path and query, never empty, starts with "/"
 
     int defaultPort() const { return secure ? 443 : 80; }
     bool ipv6Literal() const { return host.find(':') != std::string::npos; }

@@ -30,8 +30,9 @@ TEST(AnswerReader, ReadsEveryFramingWhateverThePieces) {
         {"content-length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
         {"length ignores the rest", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhello", 200, "he"},
         {"close-delimited", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<data/>\r\n", 200, "<data/>\r\n"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\n<da\r\n"
-                    "4\r\nta/>\r\n0\r\nX-Trailer: 1\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\n<da\r\n"
+         "4\r\nta/>\r\n0\r\nX-Trailer: 1\r\n\r\n",
          200, "<data/>"},
         {"chunked wins over length",
          "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -42,8 +43,8 @@ TEST(AnswerReader, ReadsEveryFramingWhateverThePieces) {
         {"bare LF lines", "HTTP/1.1 201 Created\nContent-Length: 2\n\nok", 201, "ok"},
         {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nz", 200, "z"},
         {"repeated equal lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nab", 200, "ab"},
-        {"folded header", "HTTP/1.1 200 OK\r\nX-Long: a\r\n  b\r\nContent-Length: 1\r\n\r\nq",
-         200, "q"},
+        {"folded header", "HTTP/1.1 200 OK\r\nX-Long: a\r\n  b\r\nContent-Length: 1\r\n\r\nq", 200,
+         "q"},
         {"204 has no body", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", 204, ""},
         {"empty length body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 200, ""},
     };
@@ -84,8 +85,7 @@ TEST(AnswerReader, RefusesMalformedAndCutAnswersWithAReason) {
         {"HTTP/1.1 200 OK\r\n continued\r\n\r\n", "начинается с пробела"},
         {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "Content-Length"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", "Content-Length"},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
-         "противоречивые"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", "противоречивые"},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "размер блока"},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFF\r\n",
          "слишком большой блок"},
@@ -108,10 +108,12 @@ TEST(AnswerReader, RefusesMalformedAndCutAnswersWithAReason) {
 
 TEST(AnswerReader, BoundsTheWholeHeadAndTheHeaderCount) {
     std::string many = "HTTP/1.1 200 OK\r\n";
-    for (int i = 0; i < 300; ++i) many += "X-" + std::to_string(i) + ": 1\r\n";
+    for (int i = 0; i < 300; ++i)
+        many += "X-" + std::to_string(i) + ": 1\r\n";
     EXPECT_THROW(readAll(many + "\r\n", 4096), AnswerError);
 
     std::string big = "HTTP/1.1 200 OK\r\n";
-    for (int i = 0; i < 10; ++i) big += "X-" + std::to_string(i) + ": " + std::string(8000, 'v') + "\r\n";
+    for (int i = 0; i < 10; ++i)
+        big += "X-" + std::to_string(i) + ": " + std::string(8000, 'v') + "\r\n";
     EXPECT_THROW(readAll(big + "\r\n", 4096), AnswerError);
 }

@@ -17,19 +17,19 @@ Clock::time_point at(int year, unsigned month, unsigned day, int hour = 0) {
 TEST(CookieJar, MatchesDomainPathAndSecure) {
     CookieJar jar;
     Url origin = parseUrl("https://www.gate.example/api/send.xml");
-    jar.store(origin, "host=1");                                   // host-only, path /api
-    jar.store(origin, "wide=2; Domain=.Gate.Example; Path=/");     // whole domain
+    jar.store(origin, "host=1");                               // host-only, path /api
+    jar.store(origin, "wide=2; Domain=.Gate.Example; Path=/"); // whole domain
     jar.store(origin, "sec=3; Secure; Path=/");
     jar.store(origin, "deep=4; Path=/api/v2");
-    jar.store(origin, "alien=5; Domain=other.example");            // refused
-    jar.store(origin, "sub=6; Domain=sub.www.gate.example");       // refused: not a parent
+    jar.store(origin, "alien=5; Domain=other.example");      // refused
+    jar.store(origin, "sub=6; Domain=sub.www.gate.example"); // refused: not a parent
 
     const std::pair<const char*, const char*> cases[] = {
         {"https://www.gate.example/api/x", "host=1; wide=2; sec=3"},
         {"https://www.gate.example/api/v2/x", "deep=4; host=1; wide=2; sec=3"},
         {"http://www.gate.example/api", "host=1; wide=2"},
-        {"https://gate.example/api/x", "wide=2; sec=3"},
-        {"https://a.www.gate.example/api/x", "wide=2; sec=3"},
+        {"https://gate.example/api/x", "wide=2"},
+        {"https://a.www.gate.example/api/x", "wide=2"},
         {"https://www.gate.example/apix", "wide=2; sec=3"},
         {"https://other.example/", ""},
         {"https://notgate.example/", ""},
@@ -55,16 +55,17 @@ TEST(CookieJar, ReplacesExpiresAndDeletes) {
     EXPECT_EQ(jar.headerFor(origin, now + 25h), "a=2");
     jar.store(origin, "a=gone; Max-Age=0", now);
     jar.store(origin, "e=gone; Expires=Thu, 01 Jan 1970 00:00:00 GMT", now);
-    EXPECT_EQ(jar.headerFor(origin, now), "");
+    EXPECT_EQ(jar.headerFor(origin, now), "t=1");
     // Max-Age wins over Expires.
     jar.store(origin, "m=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=100", now);
-    EXPECT_EQ(jar.headerFor(origin, now), "m=1");
+    EXPECT_EQ(jar.headerFor(origin, now), "t=1; m=1");
 }
 
 TEST(CookieJar, IgnoresBrokenCookies) {
     CookieJar jar;
     Url origin = parseUrl("http://gate/");
-    for (const char* text : {"novalue", "=x", "a=b\x01", " ; a=1"}) jar.store(origin, text);
+    for (const char* text : {"novalue", "=x", "a=b\x01", " ; a=1"})
+        jar.store(origin, text);
     EXPECT_EQ(jar.size(), 0u);
 }
 

@@ -85,10 +85,14 @@ TEST(HttpClientPlain, TakesBodiesAsTheServerFramesThem) {
 
 TEST(HttpClientPlain, StatusFailuresGiveTheStatusLineAsReceived) {
     const std::pair<std::string, int> cases[] = {
-        {"HTTP/1.1 500 Internal Server Error", 500}, {"HTTP/1.0 404 Not Found", 404},
-        {"HTTP/1.1 401 Unauthorized", 401},          {"HTTP/1.1 304 Not Modified", 304},
-        {"HTTP/1.1 100 Continue", 100},              {"HTTP/1.1 407 Proxy Authentication Required", 407},
-        {"HTTP/1.1 418 Чайник", 418},                {"HTTP/1.1 302 Found", 302},
+        {"HTTP/1.1 500 Internal Server Error", 500},
+        {"HTTP/1.0 404 Not Found", 404},
+        {"HTTP/1.1 401 Unauthorized", 401},
+        {"HTTP/1.1 304 Not Modified", 304},
+        {"HTTP/1.1 100 Continue", 100},
+        {"HTTP/1.1 407 Proxy Authentication Required", 407},
+        {"HTTP/1.1 418 Чайник", 418},
+        {"HTTP/1.1 302 Found", 302},
     };
     for (const auto& [statusLine, code] : cases) {
         for (bool follow : {false, true}) {
@@ -106,8 +110,8 @@ TEST(HttpClientPlain, StatusFailuresGiveTheStatusLineAsReceived) {
 
 TEST(HttpClientPlain, RedirectNotFollowedCompletesWithEmptyBody) {
     for (int code : {301, 302, 303, 307, 308}) {
-        ScriptedServer server(
-            {{answer("HTTP/1.1 " + std::to_string(code) + " Moved", "<moved/>", "Location: /x\r\n")}});
+        ScriptedServer server({{answer("HTTP/1.1 " + std::to_string(code) + " Moved", "<moved/>",
+                                       "Location: /x\r\n")}});
         HttpClient client;
         EXPECT_FALSE(client.followRedirects());
         EXPECT_EQ(client.post(server.url(), body), "") << code;
@@ -156,8 +160,8 @@ TEST(HttpClientPlain, RelativeLocationsAndTheLimitOfFifteen) {
 }
 
 TEST(HttpClientPlain, CookiesComeBackToMatchingUrlsForTheClientsLife) {
-    ScriptedServer server({{ok("1", "Set-Cookie: sid=42; Path=/\r\nSet-Cookie: api=7; Path=/api\r\n")},
-                           {ok("2")}});
+    ScriptedServer server(
+        {{ok("1", "Set-Cookie: sid=42; Path=/\r\nSet-Cookie: api=7; Path=/api\r\n")}, {ok("2")}});
     HttpClient client;
     client.post(server.url("/api/send.xml"), body);
     client.post(server.url("/api/send.xml"), body);
@@ -174,8 +178,8 @@ TEST(HttpClientPlain, CookiesComeBackToMatchingUrlsForTheClientsLife) {
 }
 
 TEST(HttpClientPlain, CookieSetByARedirectionGoesToItsTarget) {
-    ScriptedServer server({{answer("HTTP/1.1 302 Found", "", "Location: /b\r\nSet-Cookie: r=1\r\n")},
-                           {ok("done")}});
+    ScriptedServer server(
+        {{answer("HTTP/1.1 302 Found", "", "Location: /b\r\nSet-Cookie: r=1\r\n")}, {ok("done")}});
     HttpClient client;
     client.setFollowRedirects(true);
     EXPECT_EQ(client.post(server.url("/a"), body), "done");
@@ -201,7 +205,9 @@ TEST(HttpClientPlain, TransportFaultsNameWhatFailedAndWhere) {
         closedPort = probe->port();
     }
     const std::string closedPeer = "127.0.0.1:" + std::to_string(closedPort);
-    EXPECT_EQ(failure(client, "http://" + closedPeer + "/").find("Не удалось подключиться к " + closedPeer + ": "), 0u);
+    EXPECT_EQ(failure(client, "http://" + closedPeer + "/")
+                  .find("Не удалось подключиться к " + closedPeer + ": "),
+              0u);
 
     struct Case {
         Reply reply;
@@ -209,14 +215,18 @@ TEST(HttpClientPlain, TransportFaultsNameWhatFailedAndWhere) {
         std::string contains;
     };
     const Case cases[] = {
-        {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<data>"}, "Неверный ответ от ",
+        {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<data>"},
+         "Неверный ответ от ",
          "соединение закрыто до конца ответа"},
-        {{"HTTP/1.1 200 OK\r\nContent-"}, "Неверный ответ от ", "соединение закрыто до конца ответа"},
+        {{"HTTP/1.1 200 OK\r\nContent-"},
+         "Неверный ответ от ",
+         "соединение закрыто до конца ответа"},
         {{""}, "Неверный ответ от ", "соединение закрыто без ответа"},
         {{"SMTP ready\r\n\r\n"}, "Неверный ответ от ", "строка статуса не распознана"},
         {{"", true}, "Истекло время ожидания ответа от ", "(300 мс)"},
         {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345", true},
-         "Истекло время ожидания ответа от ", "(300 мс)"},
+         "Истекло время ожидания ответа от ",
+         "(300 мс)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.bytes);
@@ -241,7 +251,8 @@ TEST(HttpClientPlain, ThroughAProxyThePlainUrlGoesWhole) {
     EXPECT_EQ(client.post("http://gate.example:8080/send.xml", body), "<via-proxy/>");
     EXPECT_EQ(proxy.requests()[0],
               "POST http://gate.example:8080/send.xml HTTP/1.0\r\nHost: gate.example:8080\r\n"
-              "Content-Length: " + std::to_string(body.size()) + "\r\n" + acceptLine + agentLine +
+              "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n" + acceptLine + agentLine +
                   "Proxy-Connection: keep-alive\r\nProxy-Authorization: Basic " +
                   base64("user:secret") + "\r\n\r\n" + body);
 
@@ -286,9 +297,9 @@ TEST(HttpClientPlain, ProxyChallengesAreAnsweredWithBasicOrDigest) {
 
         // The next post answers the known challenge at once; another proxy forgets it.
         client.post("http://gate/send.xml", body);
-        EXPECT_EQ(parseChallenges({headerOf(proxy.requests()[2], "Proxy-Authorization")})[0]
-                      .params["nc"],
-                  "00000002");
+        EXPECT_EQ(
+            parseChallenges({headerOf(proxy.requests()[2], "Proxy-Authorization")})[0].params["nc"],
+            "00000002");
         ScriptedServer other({{ok("<other/>")}});
         client.setProxy({"127.0.0.1", other.port(), "user", "secret", false});
         client.post("http://gate/send.xml", body);

@@ -5,7 +5,8 @@
 using namespace nomvex::http;
 
 namespace {
-const std::string accept = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n";
+const std::string accept =
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n";
 const std::string agent = "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
 } // namespace
 
@@ -22,7 +23,8 @@ TEST(RequestWriter, PostThroughProxyNamesTheWholeUrl) {
     options.cookie = "a=1; b=2";
     EXPECT_EQ(buildRequest("POST", parseUrl("http://gate/send.xml"), "", options),
               "POST http://gate/send.xml HTTP/1.0\r\nHost: gate\r\nContent-Length: 0\r\n" + accept +
-                  agent + "Proxy-Connection: keep-alive\r\nProxy-Authorization: Basic dTpw\r\n"
+                  agent +
+                  "Proxy-Connection: keep-alive\r\nProxy-Authorization: Basic dTpw\r\n"
                   "Cookie: a=1; b=2\r\n\r\n");
 }
 

@@ -15,7 +15,9 @@ namespace nomvex::http {
 
 namespace {
 
-std::string systemError(int code) { return std::strerror(code); }
+std::string systemError(int code) {
+    return std::strerror(code);
+}
 
 struct AddressList {
     addrinfo* head = nullptr;
@@ -51,8 +53,8 @@ TcpConnection::TcpConnection(const std::string& host, int port,
     int lastError = 0;
     for (addrinfo* address = addresses.head; address; address = address->ai_next) {
         Socket candidate;
-        candidate.fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
-                                address->ai_protocol);
+        candidate.fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
         if (candidate.fd < 0) {
             lastError = errno;
             continue;

@@ -23,7 +23,9 @@ void startWinsock() {
     (void)started;
 }
 
-std::string socketError(int code) { return windows::errorText(static_cast<DWORD>(code)); }
+std::string socketError(int code) {
+    return windows::errorText(static_cast<DWORD>(code));
+}
 
 struct AddressList {
     addrinfo* head = nullptr;

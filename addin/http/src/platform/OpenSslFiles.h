@@ -9,7 +9,7 @@ namespace nomvex::http {
 struct OpenSslFiles {
     std::vector<std::filesystem::path> crypto; // first that loads wins
     std::vector<std::filesystem::path> ssl;
-    std::filesystem::path folder;              // empty: the system's search path
+    std::filesystem::path folder; // empty: the system's search path
 };
 
 OpenSslFiles openSslFiles(const std::filesystem::path& configuredFolder);

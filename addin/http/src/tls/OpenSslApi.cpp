@@ -119,8 +119,7 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
     resolveEither(ssl, a.SSL_get_peer_certificate, "SSL_get1_peer_certificate",
                   "SSL_get_peer_certificate");
     require(a.SSL_get_peer_certificate, "SSL_get_peer_certificate", handles.sslName);
-    if (!missing.empty())
-        throw HttpError("В библиотеке OpenSSL нет нужных функций: " + missing);
+    if (!missing.empty()) throw HttpError("В библиотеке OpenSSL нет нужных функций: " + missing);
 
     // Optional entries: which of them exist tells the generation.
     resolve(ssl, a.OPENSSL_init_ssl, "OPENSSL_init_ssl");

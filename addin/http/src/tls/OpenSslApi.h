@@ -73,11 +73,11 @@ struct Api {
     int (*X509_NAME_get_text_by_NID)(X509_NAME*, int, char*, int);
 
     // libssl
-    int (*OPENSSL_init_ssl)(uint64_t, const void*);  // 1.1 and later
-    int (*SSL_library_init)();                        // 1.0.x
-    void (*SSL_load_error_strings)();                 // 1.0.x
-    const SSL_METHOD* (*TLS_client_method)();         // 1.1 and later
-    const SSL_METHOD* (*TLSv1_2_client_method)();     // 1.0.1 and later
+    int (*OPENSSL_init_ssl)(uint64_t, const void*); // 1.1 and later
+    int (*SSL_library_init)();                      // 1.0.x
+    void (*SSL_load_error_strings)();               // 1.0.x
+    const SSL_METHOD* (*TLS_client_method)();       // 1.1 and later
+    const SSL_METHOD* (*TLSv1_2_client_method)();   // 1.0.1 and later
     SSL_CTX* (*SSL_CTX_new)(const SSL_METHOD*);
     void (*SSL_CTX_free)(SSL_CTX*);
     long (*SSL_CTX_ctrl)(SSL_CTX*, int, long, void*);
@@ -95,7 +95,7 @@ struct Api {
     int (*SSL_get_error)(const SSL*, int);
     long (*SSL_ctrl)(SSL*, int, long, void*);
     long (*SSL_get_verify_result)(const SSL*);
-    X509_VERIFY_PARAM* (*SSL_get0_param)(SSL*); // 1.0.2 and later
+    X509_VERIFY_PARAM* (*SSL_get0_param)(SSL*);    // 1.0.2 and later
     X509* (*SSL_get_peer_certificate)(const SSL*); // SSL_get1_peer_certificate in 3
 };
 

@@ -23,7 +23,9 @@ bool isIpLiteral(const std::string& host) {
 
 } // namespace
 
-void TlsStream::forceOwnHostCheck(bool force) { ownHostCheckForced = force; }
+void TlsStream::forceOwnHostCheck(bool force) {
+    ownHostCheckForced = force;
+}
 
 TlsStream::TlsStream(const ossl::Api& api, ByteStream& transport, const std::string& host,
                      const std::string& peer)
@@ -100,8 +102,8 @@ void TlsStream::fail(const std::string& what, int result) {
     long verify = api_.SSL_get_verify_result(ssl_.get());
     std::string queue = ossl::errorQueueText(api_);
     if (verify != ossl::X509_V_OK)
-        throw HttpError("Сертификат сервера " + peer_ + " не прошёл проверку: " +
-                        api_.X509_verify_cert_error_string(verify));
+        throw HttpError("Сертификат сервера " + peer_ +
+                        " не прошёл проверку: " + api_.X509_verify_cert_error_string(verify));
     std::string text = what;
     if (!queue.empty()) {
         text += (text.find(": ") == std::string::npos ? ": " : "; ") + queue;
@@ -141,7 +143,8 @@ size_t TlsStream::readSome(char* buffer, size_t capacity) {
             closed_ = true;
             return 0;
         }
-        if (error != ossl::SSL_ERROR_WANT_READ) fail("Ошибка TLS при чтении ответа от " + peer_, result);
+        if (error != ossl::SSL_ERROR_WANT_READ)
+            fail("Ошибка TLS при чтении ответа от " + peer_, result);
         // A peer that drops the connection without close_notify: the answer's
         // own framing tells whether anything is missing.
         if (!receiveIncoming()) {

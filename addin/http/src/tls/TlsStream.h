@@ -46,8 +46,8 @@ private:
     };
     std::unique_ptr<ossl::SSL_CTX, ContextFree> context_;
     std::unique_ptr<ossl::SSL, SessionFree> ssl_; // freed before its context
-    ossl::BIO* incoming_ = nullptr; // owned by ssl_
-    ossl::BIO* outgoing_ = nullptr; // owned by ssl_
+    ossl::BIO* incoming_ = nullptr;               // owned by ssl_
+    ossl::BIO* outgoing_ = nullptr;               // owned by ssl_
     bool closed_ = false;
 };
 

@@ -74,7 +74,8 @@ void ScriptedServer::serve() {
             requests_.push_back(std::move(request));
         }
         auto until = std::chrono::steady_clock::now() + reply.delay;
-        while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        while (!stop_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
         peer->sendAll(reply.bytes);
         if (reply.holdOpen) {
             char buffer[256];

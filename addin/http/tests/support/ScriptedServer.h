@@ -15,9 +15,9 @@
 namespace nomvex::http::test {
 
 struct Reply {
-    std::string bytes;                   // sent after the request has been read
-    bool holdOpen = false;               // then wait for the client to close
-    std::chrono::milliseconds delay{0};  // before sending
+    std::string bytes;                  // sent after the request has been read
+    bool holdOpen = false;              // then wait for the client to close
+    std::chrono::milliseconds delay{0}; // before sending
 };
 
 class ScriptedServer {

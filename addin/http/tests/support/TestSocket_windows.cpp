@@ -18,7 +18,8 @@ bool waitReadable(SOCKET s, std::chrono::milliseconds wait) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(s, &readable);
-    timeval t{static_cast<long>(wait.count() / 1000), static_cast<long>(wait.count() % 1000 * 1000)};
+    timeval t{static_cast<long>(wait.count() / 1000),
+              static_cast<long>(wait.count() % 1000 * 1000)};
     return ::select(0, &readable, nullptr, nullptr, &t) > 0;
 }
 } // namespace
