@@ -12,7 +12,11 @@ set -euo pipefail
 
 out="${1:?usage: $0 FOLDER}"
 mkdir -p "$out"
-cd "$out"
+out="$(cd "$out" && pwd)"
+# Made aside and moved in at the end, so an interrupted run leaves no half set.
+work="$(mktemp -d "$out/.make-test-ca.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 days=3650
 
 make_ca() { # name subject
@@ -38,4 +42,6 @@ make_leaf server "/CN=127.0.0.1" "IP:127.0.0.1,DNS:localhost" ca
 make_leaf wrong-host "/CN=wrong-host.invalid" "DNS:wrong-host.invalid" ca
 make_leaf untrusted "/CN=127.0.0.1" "IP:127.0.0.1,DNS:localhost" other-ca
 rm -f ./*.srl
-echo "test certificates in $(pwd)"
+mv -f ca.* other-ca.* wrong-host.* untrusted.* server.key "$out/"
+mv -f server.pem "$out/"
+echo "test certificates in $out"
