@@ -15,7 +15,7 @@ packages=(
     libxml2-dev libssl-dev libgtest-dev libgmock-dev googletest
     libbenchmark-dev libgmp-dev libcpp-httplib-dev
     # tests
-    wine wine64 xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
+    wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
 )
 
 missing=()
