@@ -1,0 +1,27 @@
+#include "bsl/core/errors.h"
+
+namespace bsl {
+
+void ScriptError::locate(Str module, int line, int column) {
+    module_ = std::move(module);
+    line_ = line;
+    column_ = column;
+    located_ = true;
+}
+
+Str ScriptError::description() const {
+    if (!located_) return text_;
+    Str where = U"{" + module_ + U"(" + fromUtf8(std::to_string(line_));
+    if (column_ > 0) where += U"," + fromUtf8(std::to_string(column_));
+    return where + U")}: " + text_;
+}
+
+const char* ScriptError::what() const noexcept {
+    what_ = toUtf8(description());
+    return what_.c_str();
+}
+
+void raise(std::string_view utf8Text) { throw ScriptError(fromUtf8(utf8Text)); }
+void raise(Str text) { throw ScriptError(std::move(text)); }
+
+} // namespace bsl

@@ -1,0 +1,114 @@
+#include "bsl/lang/interpreter.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "bsl/lang/internal.h"
+#include "bsl/lang/lexer.h"
+#include "bsl/lang/parser.h"
+
+namespace bsl {
+
+void GlobalContext::addFunction(GlobalFunction f) {
+    Str ru = foldName(f.nameRu), en = foldName(f.nameEn);
+    if (!hasGlobalName(generation_, ru)) return;
+    functions_.push_back(std::make_unique<GlobalFunction>(std::move(f)));
+    functionIndex_[ru] = functions_.back().get();
+    if (!en.empty()) functionIndex_[en] = functions_.back().get();
+}
+
+void GlobalContext::addProperty(GlobalProperty p) {
+    Str ru = foldName(p.nameRu), en = foldName(p.nameEn);
+    if (!hasGlobalName(generation_, ru)) return;
+    properties_.push_back(std::make_unique<GlobalProperty>(std::move(p)));
+    propertyIndex_[ru] = properties_.back().get();
+    if (!en.empty()) propertyIndex_[en] = properties_.back().get();
+}
+
+void GlobalContext::addType(const TypeInfo& type, Constructor make) {
+    Str ru = foldName(type.nameRu), en = foldName(type.nameEn);
+    typeIndex_[ru] = &type;
+    if (!en.empty()) typeIndex_[en] = &type;
+    if (make) {
+        constructors_[ru] = make;
+        if (!en.empty()) constructors_[en] = std::move(make);
+    }
+}
+
+const GlobalFunction* GlobalContext::findFunction(const Str& folded) const {
+    auto it = functionIndex_.find(folded);
+    return it == functionIndex_.end() ? nullptr : it->second;
+}
+
+const GlobalProperty* GlobalContext::findProperty(const Str& folded) const {
+    auto it = propertyIndex_.find(folded);
+    return it == propertyIndex_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* GlobalContext::findType(const Str& folded) const {
+    auto it = typeIndex_.find(folded);
+    return it == typeIndex_.end() ? nullptr : it->second;
+}
+
+const Constructor* GlobalContext::findConstructor(const Str& folded) const {
+    auto it = constructors_.find(folded);
+    return it == constructors_.end() ? nullptr : &it->second;
+}
+
+Interpreter::Interpreter(HostSettings settings)
+    : settings_(std::move(settings)), globals_(settings_.generation),
+      internal_(std::make_unique<Internal>()) {
+    if (!settings_.message) {
+        settings_.message = [](const Str& text) { std::cout << toUtf8(text) << '\n'; };
+    }
+    if (!settings_.clock) {
+        settings_.clock = [] {
+            std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            auto d = DateTime::fromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                          local.tm_hour, local.tm_min,
+                                          std::min(local.tm_sec, 59)});
+            return d ? *d : DateTime();
+        };
+    }
+}
+
+Interpreter::~Interpreter() = default;
+
+std::shared_ptr<Module> Interpreter::compile(StrView source, const Str& moduleName,
+                                             CompileOptions options) {
+    LexerOptions lex;
+    lex.generation = settings_.generation;
+    for (const Str& s : settings_.preprocessorSymbols) lex.symbols.insert(foldName(s));
+    std::vector<Token> tokens;
+    try {
+        tokens = tokenize(source, lex);
+    } catch (ScriptError& e) {
+        e.locate(moduleName, e.line(), e.column());
+        throw;
+    }
+    return parseModule(std::move(tokens), moduleName, *this, options);
+}
+
+void Interpreter::run(Module& module) {
+    invokeMethod(*this, module, module.body, nullptr, nullptr, 0);
+}
+
+Value Interpreter::call(Module& module, const Str& name, std::vector<Value>& args) {
+    const Method* m = module.findMethod(foldName(name));
+    if (!m) raise(u("Метод объекта не обнаружен (") + name + U")");
+    std::unique_ptr<bool[]> given(new bool[args.size() + 1]);
+    for (size_t i = 0; i < args.size(); ++i) given[i] = true;
+    return invokeMethod(*this, module, *m, args.data(), given.get(), args.size());
+}
+
+void Interpreter::message(const Str& text) { settings_.message(text); }
+
+DateTime Interpreter::now() const { return settings_.clock(); }
+
+const ScriptError* Interpreter::currentError() const {
+    return internal_->handling.empty() ? nullptr : &internal_->handling.back();
+}
+
+} // namespace bsl

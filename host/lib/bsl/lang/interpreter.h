@@ -1,0 +1,122 @@
+// The interpreter: host settings, the global context, compiling modules and
+// running them. This is the interface the platform objects plug into (see
+// docs/host.md).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bsl/core/generation.h"
+#include "bsl/core/object.h"
+
+namespace bsl {
+
+class Module;
+
+struct HostSettings {
+    Generation generation = Generation::V83;
+    // Preprocessor symbols that hold (#Если Сервер Тогда ...); names in either language.
+    std::vector<Str> preprocessorSymbols = {U"Сервер", U"НаСервере", U"Клиент", U"НаКлиенте",
+                                            U"ТолстыйКлиентОбычноеПриложение"};
+    // Where Сообщить puts its text (one call, one line); standard output by default.
+    std::function<void(const Str&)> message;
+    // ТекущаяДата; the machine's local time by default.
+    std::function<DateTime()> clock;
+    int maxCallDepth = 900;
+};
+
+struct GlobalFunction {
+    Str nameRu, nameEn;
+    int minArgs = 0;
+    int maxArgs = 0;
+    bool returnsValue = true;
+    uint32_t outArgs = 0; // bit i: argument i is written back to the caller's variable
+    std::function<Value(Interpreter&, Args)> call;
+};
+
+struct GlobalProperty {
+    Str nameRu, nameEn;
+    std::function<Value(Interpreter&)> get;
+};
+
+// Makes an object for Новый Тип(...); the arguments as written.
+using Constructor = std::function<Value(Interpreter&, Args)>;
+
+// Names the scripts see without a qualifier: functions, properties and the
+// types that Новый and Тип() know. Filled by the standard library and by the
+// platform objects; what a generation lacks is filtered out on look-up.
+class GlobalContext {
+public:
+    explicit GlobalContext(Generation generation) : generation_(generation) {}
+
+    void addFunction(GlobalFunction f);
+    void addProperty(GlobalProperty p);
+    // A type known to Тип("..."); with a constructor it can be made with Новый.
+    void addType(const TypeInfo& type, Constructor make = {});
+
+    const GlobalFunction* findFunction(const Str& folded) const;
+    const GlobalProperty* findProperty(const Str& folded) const;
+    const TypeInfo* findType(const Str& folded) const;
+    const Constructor* findConstructor(const Str& folded) const;
+
+private:
+    Generation generation_;
+    std::vector<std::unique_ptr<GlobalFunction>> functions_;
+    std::vector<std::unique_ptr<GlobalProperty>> properties_;
+    std::unordered_map<Str, const GlobalFunction*> functionIndex_;
+    std::unordered_map<Str, const GlobalProperty*> propertyIndex_;
+    std::unordered_map<Str, const TypeInfo*> typeIndex_;
+    std::unordered_map<Str, Constructor> constructors_;
+};
+
+struct CompileOptions {
+    // Objects whose properties and methods the module uses unqualified, first
+    // match wins (an object module sees its attributes, a form module its form).
+    std::vector<ObjectRef> contexts;
+};
+
+class Interpreter {
+public:
+    explicit Interpreter(HostSettings settings = {});
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    const HostSettings& settings() const { return settings_; }
+    Generation generation() const { return settings_.generation; }
+    Dialect dialect() const { return dialectOf(settings_.generation); }
+    GlobalContext& globals() { return globals_; }
+
+    // Throws ScriptError ("{Имя(строка,колонка)}: текст") on a syntax error.
+    std::shared_ptr<Module> compile(StrView source, const Str& moduleName,
+                                    CompileOptions options = {});
+    // Runs the module's body (the statements after its methods).
+    void run(Module& module);
+    // Calls a method of the module by name; exported or not, as the host
+    // needs. Arguments are passed by reference: the callee may change them.
+    Value call(Module& module, const Str& name, std::vector<Value>& args);
+
+    void message(const Str& text);
+    DateTime now() const;
+
+    // The error being handled by the innermost Исключение block, if any.
+    const ScriptError* currentError() const;
+
+    // For the executing code; not for the platform objects.
+    struct Internal;
+    Internal& internal() { return *internal_; }
+
+private:
+    HostSettings settings_;
+    GlobalContext globals_;
+    std::unique_ptr<Internal> internal_;
+};
+
+// Registers the standard library of the language (string, date and number
+// functions, conversions, collections) for the interpreter's dialect.
+void registerStandardLibrary(Interpreter& in);
+
+} // namespace bsl

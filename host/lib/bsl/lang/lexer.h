@@ -1,0 +1,26 @@
+// Turns module text into tokens, applying the preprocessor (#Если, #Область)
+// on the way. The dialect picks the keyword set; the generation decides which
+// preprocessor instructions exist.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "bsl/core/generation.h"
+#include "bsl/lang/token.h"
+
+namespace bsl {
+
+struct LexerOptions {
+    Generation generation = Generation::V83;
+    // Preprocessor symbols that are true (folded), e.g. СЕРВЕР, КЛИЕНТ.
+    std::unordered_set<Str> symbols;
+};
+
+// Throws ScriptError with line and column on malformed text.
+std::vector<Token> tokenize(StrView source, const LexerOptions& options);
+
+// The keyword of a folded identifier in the dialect, if it is one.
+bool findKeyword(Dialect dialect, const Str& folded, Keyword& out);
+
+} // namespace bsl

@@ -1,0 +1,416 @@
+#include "bsl/lang/nodes.h"
+
+#include "bsl/core/conversions.h"
+#include "bsl/lang/internal.h"
+
+namespace bsl {
+namespace {
+
+// Arguments evaluated for one call; small lists stay on the stack.
+class EvaluatedArgs {
+public:
+    EvaluatedArgs(const ArgList& list, Frame& f) : n_(list.items.size()) {
+        if (n_ > kInline) {
+            heap_.resize(n_);
+            heapGiven_.reset(new bool[n_]);
+            values_ = heap_.data();
+            given_ = heapGiven_.get();
+        }
+        for (size_t i = 0; i < n_; ++i) {
+            const ExprPtr& e = list.items[i];
+            given_[i] = e != nullptr;
+            if (e) values_[i] = e->eval(f);
+        }
+    }
+    EvaluatedArgs(const EvaluatedArgs&) = delete;
+    EvaluatedArgs& operator=(const EvaluatedArgs&) = delete;
+
+    Value* values() { return values_; }
+    const bool* given() const { return given_; }
+    size_t size() const { return n_; }
+    Args args() { return Args(values_, n_); }
+
+    // Hands changed arguments back to the caller's variables.
+    void writeBack(const ArgList& list, Frame& f, uint32_t mask) {
+        for (size_t i = 0; i < n_ && i < 32; ++i) {
+            if (!(mask & (1u << i)) || !list.items[i]) continue;
+            if (Value* s = list.items[i]->slot(f)) *s = std::move(values_[i]);
+        }
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t n_;
+    Value inline_[kInline];
+    bool inlineGiven_[kInline] = {};
+    std::vector<Value> heap_;
+    std::unique_ptr<bool[]> heapGiven_;
+    Value* values_ = inline_;
+    bool* given_ = inlineGiven_;
+};
+
+uint32_t byRefMask(const Method& m) {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < m.params.size() && i < 32; ++i)
+        if (!m.params[i].byValue) mask |= 1u << i;
+    return mask;
+}
+
+[[noreturn]] void notAnObject(const Str& name) {
+    raise(u("Значение не является значением объектного типа (") + name + U")");
+}
+
+void checkArgCount(size_t given, int minArgs, int maxArgs) {
+    if (static_cast<int>(given) > maxArgs) raise("Слишком много фактических параметров");
+    if (static_cast<int>(given) < minArgs) raise("Недостаточно фактических параметров");
+}
+
+class DepthGuard {
+public:
+    DepthGuard(Interpreter& in) : depth_(in.internal().depth) {
+        if (++depth_ > in.settings().maxCallDepth) {
+            --depth_;
+            raise("Переполнение стека встроенного языка на сервере");
+        }
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+class HandlingGuard {
+public:
+    HandlingGuard(Interpreter& in, const ScriptError& e) : list_(in.internal().handling) {
+        list_.push_back(e);
+    }
+    ~HandlingGuard() { list_.pop_back(); }
+    HandlingGuard(const HandlingGuard&) = delete;
+    HandlingGuard& operator=(const HandlingGuard&) = delete;
+
+private:
+    std::vector<ScriptError>& list_;
+};
+
+} // namespace
+
+Flow execBlock(const Block& block, Frame& f) {
+    for (const StmtPtr& s : block) {
+        f.line = s->line;
+        Flow flow = s->exec(f);
+        if (flow != Flow::Normal) return flow;
+    }
+    return Flow::Normal;
+}
+
+Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args,
+                   const bool* given, size_t count) {
+    if (count > m.params.size()) raise("Слишком много фактических параметров");
+    DepthGuard depth(in);
+    const size_t n = m.localNames.size();
+    constexpr size_t kInline = 12;
+    Value inlineLocals[kInline];
+    std::unique_ptr<Value[]> heap;
+    Value* locals = inlineLocals;
+    if (n > kInline) {
+        heap.reset(new Value[n]);
+        locals = heap.get();
+    }
+    for (size_t i = 0; i < m.params.size(); ++i) {
+        const Param& p = m.params[i];
+        if (i < count && given[i]) {
+            locals[i] = args[i];
+        } else if (p.hasDefault) {
+            locals[i] = p.defaultValue;
+        } else if (i >= count) {
+            raise("Недостаточно фактических параметров");
+        }
+    }
+    Frame frame{in, module, locals, m.line, Value()};
+    try {
+        execBlock(m.body, frame);
+    } catch (ScriptError& e) {
+        if (!e.located()) e.locate(module.name, frame.line);
+        throw;
+    }
+    for (size_t i = 0; i < count && i < m.params.size(); ++i)
+        if (!m.params[i].byValue) args[i] = std::move(locals[i]);
+    return std::move(frame.result);
+}
+
+Value ModuleVarExpr::eval(Frame& f) const { return f.module.variables[static_cast<size_t>(index)]; }
+Value* ModuleVarExpr::slot(Frame& f) const {
+    return &f.module.variables[static_cast<size_t>(index)];
+}
+
+Value ContextPropertyExpr::eval(Frame&) const { return getProperty(object, folded, shown); }
+
+Value GlobalPropertyExpr::eval(Frame& f) const { return property->get(f.in); }
+
+Value PropertyExpr::eval(Frame& f) const {
+    Value v = object->eval(f);
+    if (!v.isObject()) notAnObject(shown);
+    Object& o = *v.asObject();
+    const ClassInfo& ci = o.classInfo();
+    if (&ci != cachedClass) {
+        cachedClass = &ci;
+        cachedIndex = ci.findProperty(folded);
+    }
+    if (cachedIndex >= 0) return ci.propertyAt(cachedIndex).get(o);
+    Value out;
+    if (o.getDynamic(folded, out)) return out;
+    raise(u("Поле объекта не обнаружено (") + shown + U")");
+}
+
+Value IndexExpr::eval(Frame& f) const {
+    Value v = object->eval(f);
+    Value k = key->eval(f);
+    if (!v.isObject()) raise("Получение элемента по индексу для значения не используется");
+    return v.asObject()->getIndexed(k);
+}
+
+Value BinaryExpr::eval(Frame& f) const {
+    Value a = left->eval(f);
+    Value b = right->eval(f);
+    switch (op) {
+    case BinaryOp::Add:
+        if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber());
+        return add(a, b);
+    case BinaryOp::Sub:
+        if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
+        return subtract(a, b);
+    case BinaryOp::Mul: return multiply(a, b);
+    case BinaryOp::Div: return divide(a, b);
+    case BinaryOp::Mod: return modulo(a, b);
+    case BinaryOp::Eq: return Value::boolean(valuesEqual(a, b));
+    case BinaryOp::Ne: return Value::boolean(!valuesEqual(a, b));
+    case BinaryOp::Lt: return Value::boolean(compareValues(a, b) < 0);
+    case BinaryOp::Gt: return Value::boolean(compareValues(a, b) > 0);
+    case BinaryOp::Le: return Value::boolean(compareValues(a, b) <= 0);
+    case BinaryOp::Ge: return Value::boolean(compareValues(a, b) >= 0);
+    }
+    return Value();
+}
+
+Value AndExpr::eval(Frame& f) const {
+    if (!conditionValue(left->eval(f))) return Value::boolean(false);
+    return Value::boolean(conditionValue(right->eval(f)));
+}
+
+Value OrExpr::eval(Frame& f) const {
+    if (conditionValue(left->eval(f))) return Value::boolean(true);
+    return Value::boolean(conditionValue(right->eval(f)));
+}
+
+Value NotExpr::eval(Frame& f) const { return Value::boolean(!conditionValue(operand->eval(f))); }
+
+Value NegateExpr::eval(Frame& f) const {
+    Value v = operand->eval(f);
+    if (plus) return Value::number(toNumber(v));
+    return negate(v);
+}
+
+Value TernaryExpr::eval(Frame& f) const {
+    return conditionValue(condition->eval(f)) ? whenTrue->eval(f) : whenFalse->eval(f);
+}
+
+Value UserCallExpr::eval(Frame& f) const {
+    EvaluatedArgs a(args, f);
+    Value r = invokeMethod(f.in, f.module, *method, a.values(), a.given(), a.size());
+    a.writeBack(args, f, byRefMask(*method));
+    return r;
+}
+
+Value BuiltinCallExpr::eval(Frame& f) const {
+    EvaluatedArgs a(args, f);
+    Value r = function->call(f.in, a.args());
+    if (function->outArgs) a.writeBack(args, f, function->outArgs);
+    return r;
+}
+
+Value MethodCallExpr::eval(Frame& f) const {
+    Value holder;
+    Object* obj;
+    if (object) {
+        holder = object->eval(f);
+        if (!holder.isObject()) notAnObject(shown);
+        obj = holder.asObject().get();
+    } else {
+        obj = contextObject.get();
+    }
+    const ClassInfo& ci = obj->classInfo();
+    if (&ci != cachedClass) {
+        cachedClass = &ci;
+        cachedIndex = ci.findMethod(folded);
+    }
+    if (cachedIndex < 0) raise(u("Метод объекта не обнаружен (") + shown + U")");
+    const MethodDef& m = ci.methodAt(cachedIndex);
+    if (asFunction && !m.returnsValue)
+        raise(u("Использование процедуры в качестве функции (") + shown + U")");
+    checkArgCount(args.items.size(), m.minArgs, m.maxArgs);
+    EvaluatedArgs a(args, f);
+    Value r = m.call(*obj, f.in, a.args());
+    if (m.outArgs) a.writeBack(args, f, m.outArgs);
+    return r;
+}
+
+Value NewExpr::eval(Frame& f) const {
+    if (typeNameExpr) {
+        Str name = presentation(typeNameExpr->eval(f));
+        const Constructor* make = f.in.globals().findConstructor(foldName(name));
+        if (!make) raise(u("Тип не определен (") + name + U")");
+        std::vector<Value> params;
+        if (argsArrayExpr) {
+            Value arr = argsArrayExpr->eval(f);
+            if (arr.isObject()) {
+                auto it = arr.asObject()->iterate();
+                Value item;
+                while (it->next(item)) params.push_back(item);
+            } else if (!arr.isUndefined()) {
+                raise("Неверный тип параметра конструктора");
+            }
+        }
+        return (*make)(f.in, Args(params.data(), params.size()));
+    }
+    if (!constructor) raise(u("Тип не определен (") + typeName + U")");
+    EvaluatedArgs a(args, f);
+    return (*constructor)(f.in, a.args());
+}
+
+Flow ExprStmt::exec(Frame& f) const {
+    expr->eval(f);
+    return Flow::Normal;
+}
+
+Flow AssignSlotStmt::exec(Frame& f) const {
+    Value v = value->eval(f);
+    *target->slot(f) = std::move(v);
+    return Flow::Normal;
+}
+
+Flow AppendStmt::exec(Frame& f) const {
+    Value t = tail->eval(f);
+    Value* s = target->slot(f);
+    if (s->isString()) {
+        if (t.isString()) {
+            if (!s->appendInPlace(t.asString())) *s = Value::string(s->asString() + t.asString());
+        } else {
+            Str text = presentation(t);
+            if (!s->appendInPlace(text)) *s = Value::string(s->asString() + text);
+        }
+        return Flow::Normal;
+    }
+    *s = add(*s, t);
+    return Flow::Normal;
+}
+
+Flow AssignPropertyStmt::exec(Frame& f) const {
+    Value holder = object->eval(f);
+    if (!holder.isObject()) notAnObject(shown);
+    Value v = value->eval(f);
+    Object& o = *holder.asObject();
+    const ClassInfo& ci = o.classInfo();
+    if (&ci != cachedClass) {
+        cachedClass = &ci;
+        cachedIndex = ci.findProperty(folded);
+    }
+    if (cachedIndex >= 0) {
+        const PropertyDef& p = ci.propertyAt(cachedIndex);
+        if (!p.set) raise(u("Поле объекта недоступно для записи (") + shown + U")");
+        p.set(o, v);
+        return Flow::Normal;
+    }
+    if (o.setDynamic(folded, v)) return Flow::Normal;
+    raise(u("Поле объекта не обнаружено (") + shown + U")");
+}
+
+Flow AssignContextPropertyStmt::exec(Frame& f) const {
+    setProperty(object, folded, shown, value->eval(f));
+    return Flow::Normal;
+}
+
+Flow AssignIndexStmt::exec(Frame& f) const {
+    Value holder = object->eval(f);
+    Value k = key->eval(f);
+    Value v = value->eval(f);
+    if (!holder.isObject())
+        raise("Установка значения элемента по индексу для значения не используется");
+    holder.asObject()->setIndexed(k, v);
+    return Flow::Normal;
+}
+
+Flow IfStmt::exec(Frame& f) const {
+    for (const auto& [cond, block] : branches) {
+        f.line = cond->line;
+        if (conditionValue(cond->eval(f))) return execBlock(block, f);
+    }
+    return execBlock(otherwise, f);
+}
+
+Flow WhileStmt::exec(Frame& f) const {
+    for (;;) {
+        f.line = line;
+        if (!conditionValue(condition->eval(f))) return Flow::Normal;
+        Flow flow = execBlock(body, f);
+        if (flow == Flow::Break) return Flow::Normal;
+        if (flow == Flow::Return) return flow;
+    }
+}
+
+Flow ForStmt::exec(Frame& f) const {
+    Decimal start = toNumber(from->eval(f));
+    Decimal end = toNumber(to->eval(f));
+    *variable->slot(f) = Value::number(start);
+    for (;;) {
+        f.line = line;
+        Value* v = variable->slot(f);
+        Decimal current = toNumber(*v);
+        if (current.compare(end) > 0) return Flow::Normal;
+        Flow flow = execBlock(body, f);
+        if (flow == Flow::Break) return Flow::Normal;
+        if (flow == Flow::Return) return flow;
+        v = variable->slot(f);
+        *v = Value::number(toNumber(*v) + Decimal(1));
+    }
+}
+
+Flow ForEachStmt::exec(Frame& f) const {
+    Value c = collection->eval(f);
+    if (!c.isObject()) raise("Итератор для значения не определен");
+    std::unique_ptr<Iterator> it = c.asObject()->iterate();
+    Value item;
+    for (;;) {
+        f.line = line;
+        if (!it->next(item)) return Flow::Normal;
+        *variable->slot(f) = item;
+        Flow flow = execBlock(body, f);
+        if (flow == Flow::Break) return Flow::Normal;
+        if (flow == Flow::Return) return flow;
+    }
+}
+
+Flow TryStmt::exec(Frame& f) const {
+    try {
+        return execBlock(body, f);
+    } catch (ScriptError& e) {
+        if (!e.located()) e.locate(f.module.name, f.line);
+        HandlingGuard guard(f.in, e);
+        return execBlock(handler, f);
+    }
+}
+
+Flow RaiseStmt::exec(Frame& f) const {
+    if (message) throw ScriptError(presentation(message->eval(f)));
+    const ScriptError* current = f.in.currentError();
+    if (!current) raise("Не задан текст исключения");
+    throw ScriptError(*current);
+}
+
+Flow ReturnStmt::exec(Frame& f) const {
+    if (value) f.result = value->eval(f);
+    return Flow::Return;
+}
+
+} // namespace bsl

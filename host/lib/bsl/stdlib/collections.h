@@ -1,0 +1,219 @@
+// The universal collections: Массив, Структура, Соответствие, СписокЗначений,
+// ТаблицаЗначений, with the item objects they hand out.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "bsl/core/conversions.h"
+#include "bsl/core/object.h"
+
+namespace bsl {
+
+class ArrayObject : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value getIndexed(const Value& key) override;
+    void setIndexed(const Value& key, const Value& value) override;
+    std::unique_ptr<Iterator> iterate() override;
+    bool isFilled() const override { return !items.empty(); }
+    size_t checkedIndex(const Value& key, bool allowEnd = false) const;
+
+    std::vector<Value> items;
+};
+
+Value makeArray(std::vector<Value> items);
+// Items of an array argument; raises a type error for anything else.
+const std::vector<Value>& arrayItems(const Value& v);
+
+class KeyValueObject : public Object {
+public:
+    KeyValueObject(Value k, Value v) : key(std::move(k)), value(std::move(v)) {}
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value key, value;
+};
+
+class StructureObject : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    bool getDynamic(const Str& folded, Value& out) override;
+    bool setDynamic(const Str& folded, const Value& value) override;
+    Value getIndexed(const Value& key) override;
+    void setIndexed(const Value& key, const Value& value) override;
+    std::unique_ptr<Iterator> iterate() override;
+    bool isFilled() const override { return !keys.empty(); }
+
+    void insert(const Str& key, Value value);
+    bool remove(const Str& key);
+    int find(const Str& folded) const;
+
+    std::vector<Str> keys; // as first written
+    std::vector<Value> values;
+
+private:
+    std::unordered_map<Str, int> index_; // folded key -> position
+    void reindex();
+};
+
+struct ValueHash {
+    size_t operator()(const Value& v) const { return hashValue(v); }
+};
+struct ValueEqual {
+    bool operator()(const Value& a, const Value& b) const { return valuesEqual(a, b); }
+};
+
+class MapObject : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value getIndexed(const Value& key) override;
+    void setIndexed(const Value& key, const Value& value) override;
+    std::unique_ptr<Iterator> iterate() override;
+    bool isFilled() const override { return !keys.empty(); }
+
+    void insert(const Value& key, Value value);
+    bool remove(const Value& key);
+    const Value* find(const Value& key) const;
+
+    std::vector<Value> keys; // insertion order
+    std::vector<Value> values;
+
+private:
+    std::unordered_map<Value, size_t, ValueHash, ValueEqual> index_;
+};
+
+class ValueListItem : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Str presentation() const override;
+    Value value;
+    Str text;
+    bool check = false;
+    Value picture;
+};
+
+class ValueListObject : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value getIndexed(const Value& key) override;
+    std::unique_ptr<Iterator> iterate() override;
+    bool isFilled() const override { return !items.empty(); }
+    size_t checkedIndex(const Value& key, bool allowEnd = false) const;
+    std::shared_ptr<ValueListItem> add(Value v, Str text = {}, bool check = false,
+                                       Value picture = {});
+
+    std::vector<std::shared_ptr<ValueListItem>> items;
+};
+
+class ValueTableObject;
+
+struct TableColumn {
+    Str name;
+    Str title;
+    int64_t width = 0;
+    Value valueType; // as given to Добавить; kept, not enforced
+};
+
+class ColumnObject : public Object {
+public:
+    explicit ColumnObject(std::weak_ptr<ValueTableObject> table) : table_(std::move(table)) {}
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Str presentation() const override { return data.name; }
+    TableColumn data;
+    std::shared_ptr<ValueTableObject> table() const { return table_.lock(); }
+
+private:
+    std::weak_ptr<ValueTableObject> table_;
+};
+
+class ColumnsObject : public Object {
+public:
+    explicit ColumnsObject(std::shared_ptr<ValueTableObject> table) : table_(std::move(table)) {}
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value getIndexed(const Value& key) override;
+    std::unique_ptr<Iterator> iterate() override;
+    ValueTableObject& table() { return *table_; }
+
+private:
+    std::shared_ptr<ValueTableObject> table_; // a new view each time Колонки is read
+};
+
+class RowObject : public Object {
+public:
+    explicit RowObject(std::weak_ptr<ValueTableObject> table) : table_(std::move(table)) {}
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    bool getDynamic(const Str& folded, Value& out) override;
+    bool setDynamic(const Str& folded, const Value& value) override;
+    Value getIndexed(const Value& key) override;
+    void setIndexed(const Value& key, const Value& value) override;
+    std::unique_ptr<Iterator> iterate() override;
+    std::shared_ptr<ValueTableObject> table() const;
+    void detach() { table_.reset(); }
+
+    std::vector<Value> values; // by column position
+
+private:
+    std::weak_ptr<ValueTableObject> table_;
+};
+
+class ValueTableObject : public Object {
+public:
+    static const ClassInfo& cls();
+    const ClassInfo& classInfo() const override { return cls(); }
+    Value getIndexed(const Value& key) override;
+    std::unique_ptr<Iterator> iterate() override;
+    bool isFilled() const override { return !rows.empty(); }
+    ~ValueTableObject() override;
+
+    int findColumn(const Str& folded) const;
+    // A column given as a name, a number or a column object; raises if absent.
+    size_t columnIndex(const Value& v) const;
+    std::shared_ptr<ColumnObject> addColumn(const Str& name, size_t at, Value type = {},
+                                            Str title = {}, int64_t width = 0);
+    void removeColumn(size_t at);
+    std::shared_ptr<RowObject> insertRow(size_t at);
+    size_t rowIndex(const Value& rowOrIndex, bool allowEnd = false) const;
+    void removeRow(size_t at);
+    void clearRows();
+
+    std::vector<std::shared_ptr<ColumnObject>> columns;
+    std::vector<std::shared_ptr<RowObject>> rows;
+    void reindexColumns(); // after a column is renamed
+
+private:
+    std::unordered_map<Str, int> columnIndex_;
+};
+
+Value makeValueTable();
+
+// One iterator over any vector of values held by a living collection.
+template <class Owner, class Get> class IndexIterator : public Iterator {
+public:
+    IndexIterator(std::shared_ptr<Owner> owner, Get get) : owner_(std::move(owner)), get_(get) {}
+    bool next(Value& out) override { return get_(*owner_, i_++, out); }
+
+private:
+    std::shared_ptr<Owner> owner_;
+    Get get_;
+    size_t i_ = 0;
+};
+
+template <class Owner, class Get>
+std::unique_ptr<Iterator> makeIterator(std::shared_ptr<Owner> owner, Get get) {
+    return std::make_unique<IndexIterator<Owner, Get>>(std::move(owner), get);
+}
+
+// Ordering used by sorting: values of one primitive type by value, otherwise
+// by kind, so that sorting mixed lists never fails.
+int sortCompare(const Value& a, const Value& b);
+
+} // namespace bsl

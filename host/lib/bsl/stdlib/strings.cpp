@@ -1,0 +1,254 @@
+// String functions of the global context.
+#include "bsl/stdlib/args.h"
+#include "bsl/stdlib/system_enums.h"
+#include "bsl/stdlib/collections.h"
+
+namespace bsl {
+namespace {
+
+Str trimLeft(StrView s) {
+    size_t b = 0;
+    while (b < s.size() && isBlank(s[b])) ++b;
+    return Str(s.substr(b));
+}
+
+Str trimRight(StrView s) {
+    size_t e = s.size();
+    while (e > 0 && isBlank(s[e - 1])) --e;
+    return Str(s.substr(0, e));
+}
+
+Str titleCase(StrView s) {
+    Str r(s);
+    bool wordStart = true;
+    for (auto& c : r) {
+        if (isLetter(c) || isDigit(c)) {
+            c = wordStart ? toUpper(c) : toLower(c);
+            wordStart = false;
+        } else {
+            wordStart = true;
+        }
+    }
+    return r;
+}
+
+Str replaceAll(const Str& s, const Str& from, const Str& to) {
+    if (from.empty()) return s; // nothing to look for: the text stays as it is
+    Str out;
+    size_t pos = 0;
+    for (;;) {
+        size_t hit = s.find(from, pos);
+        if (hit == Str::npos) break;
+        out.append(s, pos, hit - pos);
+        out += to;
+        pos = hit + from.size();
+    }
+    out.append(s, pos, Str::npos);
+    return out;
+}
+
+std::vector<Str> splitLines(const Str& s) {
+    std::vector<Str> lines;
+    Str line;
+    for (char32_t c : s) {
+        if (c == U'\n') {
+            if (!line.empty() && line.back() == U'\r') line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty() && line.back() == U'\r') line.pop_back();
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+int64_t clampCount(int64_t n) { return n < 0 ? 0 : n; }
+
+} // namespace
+
+void registerStringFunctions(Interpreter& in) {
+    defineFunction(in, "СтрДлина", "StrLen", 1, 1, [](Interpreter&, Args a) {
+        return num(static_cast<int64_t>(strArg(a, 0).size()));
+    });
+    defineFunction(in, "СокрЛ", "TrimL", 1, 1,
+                   [](Interpreter&, Args a) { return str(trimLeft(strArg(a, 0))); });
+    defineFunction(in, "СокрП", "TrimR", 1, 1,
+                   [](Interpreter&, Args a) { return str(trimRight(strArg(a, 0))); });
+    defineFunction(in, "СокрЛП", "TrimAll", 1, 1, [](Interpreter&, Args a) {
+        return str(trimRight(trimLeft(strArg(a, 0))));
+    });
+    defineFunction(in, "Лев", "Left", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0);
+        auto n = static_cast<size_t>(clampCount(intArg(a, 1)));
+        return str(s.substr(0, std::min(n, s.size())));
+    });
+    defineFunction(in, "Прав", "Right", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0);
+        auto n = std::min(static_cast<size_t>(clampCount(intArg(a, 1))), s.size());
+        return str(s.substr(s.size() - n));
+    });
+    defineFunction(in, "Сред", "Mid", 2, 3, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0);
+        int64_t start = intArg(a, 1);
+        if (start < 1) start = 1;
+        if (static_cast<size_t>(start) > s.size()) return str(Str());
+        size_t from = static_cast<size_t>(start - 1);
+        size_t count = given(a, 2) ? static_cast<size_t>(clampCount(intArg(a, 2))) : Str::npos;
+        return str(s.substr(from, count));
+    });
+    defineFunction(in, "Найти", "Find", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), sub = strArg(a, 1);
+        size_t pos = s.find(sub);
+        return num(pos == Str::npos ? 0 : static_cast<int64_t>(pos) + 1);
+    });
+    defineFunction(in, "СтрНайти", "StrFind", 2, 5, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), sub = strArg(a, 1);
+        bool fromEnd = given(a, 2) && isEnumValue(a[2], U"СКонца");
+        int64_t occurrence = given(a, 4) ? intArg(a, 4) : 1;
+        int64_t n = static_cast<int64_t>(s.size());
+        int64_t start = given(a, 3) ? intArg(a, 3) : (fromEnd ? n : 1);
+        if (start < 1 || start > std::max<int64_t>(n, 1) || occurrence < 1)
+            raise("Недопустимое значение параметра номер '4'");
+        if (sub.empty()) return num(start);
+        int64_t found = 0;
+        if (!fromEnd) {
+            size_t pos = static_cast<size_t>(start - 1);
+            while ((pos = s.find(sub, pos)) != Str::npos) {
+                if (++found == occurrence) return num(static_cast<int64_t>(pos) + 1);
+                pos += 1;
+            }
+        } else {
+            int64_t pos = start - static_cast<int64_t>(sub.size());
+            while (pos >= 0) {
+                size_t hit = s.rfind(sub, static_cast<size_t>(pos));
+                if (hit == Str::npos) break;
+                if (++found == occurrence) return num(static_cast<int64_t>(hit) + 1);
+                pos = static_cast<int64_t>(hit) - 1;
+            }
+        }
+        return num(0);
+    });
+    defineFunction(in, "СтрЗаменить", "StrReplace", 3, 3, [](Interpreter&, Args a) {
+        return str(replaceAll(strArg(a, 0), strArg(a, 1), strArg(a, 2)));
+    });
+    defineFunction(in, "ВРег", "Upper", 1, 1,
+                   [](Interpreter&, Args a) { return str(upper(strArg(a, 0))); });
+    defineFunction(in, "НРег", "Lower", 1, 1,
+                   [](Interpreter&, Args a) { return str(lower(strArg(a, 0))); });
+    defineFunction(in, "ТРег", "Title", 1, 1,
+                   [](Interpreter&, Args a) { return str(titleCase(strArg(a, 0))); });
+    defineFunction(in, "Символ", "Char", 1, 1, [](Interpreter&, Args a) {
+        int64_t code = intArg(a, 0);
+        if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return str(Str());
+        return str(Str(1, static_cast<char32_t>(code)));
+    });
+    defineFunction(in, "КодСимвола", "CharCode", 1, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0);
+        int64_t pos = given(a, 1) ? intArg(a, 1) : 1;
+        if (pos < 1 || static_cast<size_t>(pos) > s.size()) return num(0);
+        return num(static_cast<int64_t>(s[static_cast<size_t>(pos - 1)]));
+    });
+    defineFunction(in, "ПустаяСтрока", "IsBlankString", 1, 1, [](Interpreter&, Args a) {
+        for (char32_t c : strArg(a, 0))
+            if (!isBlank(c)) return Value::boolean(false);
+        return Value::boolean(true);
+    });
+    defineFunction(in, "СтрЧислоСтрок", "StrLineCount", 1, 1, [](Interpreter&, Args a) {
+        return num(static_cast<int64_t>(splitLines(strArg(a, 0)).size()));
+    });
+    defineFunction(in, "СтрПолучитьСтроку", "StrGetLine", 2, 2, [](Interpreter&, Args a) {
+        std::vector<Str> lines = splitLines(strArg(a, 0));
+        int64_t n = intArg(a, 1);
+        if (n < 1 || static_cast<size_t>(n) > lines.size()) return str(Str());
+        return str(lines[static_cast<size_t>(n - 1)]);
+    });
+    defineFunction(in, "СтрЧислоВхождений", "StrOccurrenceCount", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), sub = strArg(a, 1);
+        if (sub.empty()) return num(0);
+        int64_t count = 0;
+        for (size_t pos = s.find(sub); pos != Str::npos; pos = s.find(sub, pos + sub.size()))
+            ++count;
+        return num(count);
+    });
+    defineFunction(in, "СтрРазделить", "StrSplit", 2, 3, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), separators = strArg(a, 1);
+        bool keepEmpty = given(a, 2) ? toBoolean(a[2]) : true;
+        std::vector<Value> parts;
+        Str part;
+        auto flush = [&] {
+            if (keepEmpty || !part.empty()) parts.push_back(str(part));
+            part.clear();
+        };
+        if (separators.empty()) {
+            part = s;
+            flush();
+        } else {
+            for (char32_t c : s) {
+                if (separators.find(c) != Str::npos) flush();
+                else part += c;
+            }
+            flush();
+        }
+        return makeArray(std::move(parts));
+    });
+    defineFunction(in, "СтрСоединить", "StrConcat", 1, 2, [](Interpreter&, Args a) {
+        Str sep = strArg(a, 1), out;
+        bool first = true;
+        for (const Value& v : arrayItems(a[0])) {
+            if (!first) out += sep;
+            out += presentation(v);
+            first = false;
+        }
+        return str(out);
+    });
+    defineFunction(in, "СтрШаблон", "StrTemplate", 1, 11, [](Interpreter&, Args a) {
+        Str t = strArg(a, 0), out;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != U'%' || i + 1 >= t.size()) {
+                out += t[i];
+                continue;
+            }
+            if (t[i + 1] == U'%') {
+                out += U'%';
+                ++i;
+                continue;
+            }
+            if (!isDigit(t[i + 1])) {
+                out += t[i];
+                continue;
+            }
+            size_t n = t[i + 1] - U'0';
+            size_t len = 1;
+            if (n == 1 && i + 2 < t.size() && t[i + 2] == U'0') {
+                n = 10;
+                len = 2;
+            }
+            if (n == 0) {
+                out += t[i];
+                continue;
+            }
+            if (n < a.size()) out += presentation(a[n]);
+            i += len;
+        }
+        return str(out);
+    });
+    defineFunction(in, "СтрНачинаетсяС", "StrStartsWith", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), p = strArg(a, 1);
+        if (p.empty()) raise("Недопустимое значение параметра номер '2'");
+        return Value::boolean(s.compare(0, p.size(), p) == 0 && s.size() >= p.size());
+    });
+    defineFunction(in, "СтрЗаканчиваетсяС", "StrEndsWith", 2, 2, [](Interpreter&, Args a) {
+        Str s = strArg(a, 0), p = strArg(a, 1);
+        if (p.empty()) raise("Недопустимое значение параметра номер '2'");
+        return Value::boolean(s.size() >= p.size() &&
+                              s.compare(s.size() - p.size(), p.size(), p) == 0);
+    });
+    defineFunction(in, "СтрСравнить", "StrCompare", 2, 2, [](Interpreter&, Args a) {
+        int c = lower(strArg(a, 0)).compare(lower(strArg(a, 1)));
+        return num(c < 0 ? -1 : c > 0 ? 1 : 0);
+    });
+}
+
+} // namespace bsl

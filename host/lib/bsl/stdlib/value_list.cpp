@@ -1,0 +1,176 @@
+// СписокЗначений: values with presentations, marks and pictures.
+#include <algorithm>
+
+#include "bsl/stdlib/args.h"
+#include "bsl/stdlib/collections.h"
+#include "bsl/stdlib/system_enums.h"
+
+namespace bsl {
+
+Str ValueListItem::presentation() const { return text.empty() ? bsl::presentation(value) : text; }
+
+const ClassInfo& ValueListItem::cls() {
+    static ClassInfo c("ЭлементСпискаЗначений", "ValueListItem");
+    return c;
+}
+
+const ClassInfo& ValueListObject::cls() {
+    static ClassInfo c("СписокЗначений", "ValueList");
+    return c;
+}
+
+size_t ValueListObject::checkedIndex(const Value& key, bool allowEnd) const {
+    if (!key.isNumber()) badArgument(0);
+    auto i = key.asNumber().truncate().toInt64();
+    size_t limit = items.size() + (allowEnd ? 1 : 0);
+    if (!i || *i < 0 || static_cast<size_t>(*i) >= limit)
+        raise("Индекс находится за границами диапазона");
+    return static_cast<size_t>(*i);
+}
+
+Value ValueListObject::getIndexed(const Value& key) {
+    return Value::object(items[checkedIndex(key)]);
+}
+
+std::unique_ptr<Iterator> ValueListObject::iterate() {
+    return makeIterator(std::static_pointer_cast<ValueListObject>(shared_from_this()),
+                        [](ValueListObject& l, size_t i, Value& out) {
+                            if (i >= l.items.size()) return false;
+                            out = Value::object(l.items[i]);
+                            return true;
+                        });
+}
+
+std::shared_ptr<ValueListItem> ValueListObject::add(Value v, Str text, bool check, Value picture) {
+    auto item = std::make_shared<ValueListItem>();
+    item->value = std::move(v);
+    item->text = std::move(text);
+    item->check = check;
+    item->picture = std::move(picture);
+    items.push_back(item);
+    return item;
+}
+
+namespace {
+
+using L = ValueListObject;
+using I = ValueListItem;
+
+std::shared_ptr<I> makeItem(Args x, size_t from) {
+    auto item = std::make_shared<I>();
+    item->value = from < x.size() ? x[from] : Value();
+    item->text = strArg(x, from + 1);
+    item->check = given(x, from + 2) ? toBoolean(x[from + 2]) : false;
+    item->picture = from + 3 < x.size() ? x[from + 3] : Value();
+    return item;
+}
+
+size_t itemPosition(L& l, const Value& v) {
+    if (v.isObject()) {
+        for (size_t i = 0; i < l.items.size(); ++i)
+            if (l.items[i] == v.asObject()) return i;
+        raise("Элемент не принадлежит списку значений");
+    }
+    return l.checkedIndex(v);
+}
+
+void sortBy(L& l, const Value& direction, bool byText) {
+    bool desc = isEnumValue(direction, U"Убыв");
+    std::stable_sort(l.items.begin(), l.items.end(), [&](const auto& a, const auto& b) {
+        int c = byText ? a->presentation().compare(b->presentation())
+                       : sortCompare(a->value, b->value);
+        return desc ? c > 0 : c < 0;
+    });
+}
+
+void describe() {
+    auto& item = const_cast<ClassInfo&>(I::cls());
+    item.property<I>(
+            "Значение", "Value", [](I& i) { return i.value; },
+            [](I& i, const Value& v) { i.value = v; })
+        .property<I>(
+            "Представление", "Presentation", [](I& i) { return Value::string(i.text); },
+            [](I& i, const Value& v) { i.text = presentation(v); })
+        .property<I>(
+            "Пометка", "Check", [](I& i) { return Value::boolean(i.check); },
+            [](I& i, const Value& v) { i.check = toBoolean(v); })
+        .property<I>(
+            "Картинка", "Picture", [](I& i) { return i.picture; },
+            [](I& i, const Value& v) { i.picture = v; });
+
+    auto& c = const_cast<ClassInfo&>(L::cls());
+    c.function<L>("Добавить", "Add", 0, 4,
+                  [](L& l, Interpreter&, Args x) {
+                      l.items.push_back(makeItem(x, 0));
+                      return Value::object(l.items.back());
+                  })
+        .function<L>("Вставить", "Insert", 1, 5,
+                     [](L& l, Interpreter&, Args x) {
+                         size_t at = l.checkedIndex(x[0], true);
+                         auto item = makeItem(x, 1);
+                         l.items.insert(l.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+                         return Value::object(item);
+                     })
+        .procedure<L>("Удалить", "Delete", 1, 1,
+                      [](L& l, Interpreter&, Args x) {
+                          size_t at = itemPosition(l, x[0]);
+                          l.items.erase(l.items.begin() + static_cast<std::ptrdiff_t>(at));
+                      })
+        .function<L>("Количество", "Count", 0, 0,
+                     [](L& l, Interpreter&, Args) { return num(static_cast<int64_t>(l.items.size())); })
+        .procedure<L>("Очистить", "Clear", 0, 0, [](L& l, Interpreter&, Args) { l.items.clear(); })
+        .function<L>("Получить", "Get", 1, 1,
+                     [](L& l, Interpreter&, Args x) { return l.getIndexed(x[0]); })
+        .function<L>("Индекс", "IndexOf", 1, 1,
+                     [](L& l, Interpreter&, Args x) {
+                         for (size_t i = 0; i < l.items.size(); ++i)
+                             if (x[0].isObject() && l.items[i] == x[0].asObject())
+                                 return num(static_cast<int64_t>(i));
+                         return num(-1);
+                     })
+        .function<L>("НайтиПоЗначению", "FindByValue", 1, 1,
+                     [](L& l, Interpreter&, Args x) {
+                         for (const auto& item : l.items)
+                             if (valuesEqual(item->value, x[0])) return Value::object(item);
+                         return Value();
+                     })
+        .function<L>("ВыгрузитьЗначения", "UnloadValues", 0, 0,
+                     [](L& l, Interpreter&, Args) {
+                         std::vector<Value> values;
+                         for (const auto& item : l.items) values.push_back(item->value);
+                         return makeArray(std::move(values));
+                     })
+        .procedure<L>("ЗагрузитьЗначения", "LoadValues", 1, 1,
+                      [](L& l, Interpreter&, Args x) {
+                          std::vector<Value> values = arrayItems(x[0]);
+                          l.items.clear();
+                          for (const Value& v : values) l.add(v);
+                      })
+        .procedure<L>("СортироватьПоЗначению", "SortByValue", 0, 1,
+                      [](L& l, Interpreter&, Args x) {
+                          sortBy(l, x.empty() ? Value() : x[0], false);
+                      })
+        .procedure<L>("СортироватьПоПредставлению", "SortByPresentation", 0, 1,
+                      [](L& l, Interpreter&, Args x) {
+                          sortBy(l, x.empty() ? Value() : x[0], true);
+                      })
+        .function<L>("Скопировать", "Copy", 0, 0, [](L& l, Interpreter&, Args) {
+            auto copy = std::make_shared<L>();
+            for (const auto& item : l.items)
+                copy->add(item->value, item->text, item->check, item->picture);
+            return Value::object(copy);
+        });
+}
+
+} // namespace
+
+void registerValueList(Interpreter& in) {
+    static bool described = (describe(), true);
+    (void)described;
+    in.globals().addType(ValueListItem::cls().type());
+    in.globals().addType(ValueListObject::cls().type(), [](Interpreter&, Args) {
+        return Value::object(std::make_shared<ValueListObject>());
+    });
+}
+
+} // namespace bsl

@@ -1,0 +1,78 @@
+// bsl-run: runs a module of the built-in language.
+//   bsl-run [--generation 8.1|8.2|8.3] [--call Процедура]... module.bsl
+// The module's body runs first, then each --call'ed method (without
+// arguments). Сообщить prints one line per call on standard output; an error
+// prints its description on standard error and the exit code is 1.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bsl/lang/interpreter.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: bsl-run [--generation 8.1|8.2|8.3] [--call NAME]... MODULE\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bsl::HostSettings settings;
+    std::vector<std::string> calls;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--generation" || arg == "-g") && i + 1 < argc) {
+            auto g = bsl::parseGeneration(argv[++i]);
+            if (!g || *g == bsl::Generation::V77) {
+                std::cerr << "bsl-run: unsupported generation " << argv[i] << "\n";
+                return 2;
+            }
+            settings.generation = *g;
+        } else if (arg == "--call" && i + 1 < argc) {
+            calls.push_back(argv[++i]);
+        } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
+            path = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (path.empty()) return usage();
+
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "bsl-run: cannot read " << path << "\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string source = text.str();
+    if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);
+
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+
+    try {
+        bsl::Interpreter in(settings);
+        bsl::registerStandardLibrary(in);
+        auto module = in.compile(bsl::fromUtf8(source), bsl::fromUtf8(name));
+        in.run(*module);
+        for (const std::string& call : calls) {
+            std::vector<bsl::Value> args;
+            in.call(*module, bsl::fromUtf8(call), args);
+        }
+    } catch (const bsl::ScriptError& e) {
+        std::cout.flush();
+        std::cerr << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "bsl-run: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "script_harness.h"
+
+#include <ostream>
+
+namespace bsl::test {
+
+Outcome runSnippet(const std::string& source, Generation generation, const std::string& module) {
+    Outcome out;
+    HostSettings settings;
+    settings.generation = generation;
+    std::vector<std::string> lines;
+    settings.message = [&](const Str& text) { lines.push_back(toUtf8(text)); };
+    settings.clock = [] { return *DateTime::fromCivil({2024, 1, 31, 10, 30, 0}); };
+    try {
+        Interpreter in(settings);
+        registerStandardLibrary(in);
+        auto m = in.compile(fromUtf8(source), fromUtf8(module));
+        in.run(*m);
+    } catch (const ScriptError& e) {
+        out.error = toUtf8(e.text());
+        out.description = toUtf8(e.description());
+        out.line = e.line();
+    }
+    for (size_t i = 0; i < lines.size(); ++i) out.output += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+} // namespace bsl::test
