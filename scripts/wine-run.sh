@@ -7,11 +7,12 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer prompts in a headless run.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# The user default locale is Russian, like the 1C users' machines.
-export LANG="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}" LC_ALL="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}"
+# The user default locale is Russian, like the 1C users' machines. Wine takes
+# it from LANG even where the C library lacks that locale.
+locale_env=(LANG="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}" LC_ALL="${NOMVEX_WINE_LANG:-ru_RU.UTF-8}")
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    env "${locale_env[@]}" /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w || true
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec env "${locale_env[@]}" /usr/lib/wine/wine64 "$@"

@@ -1,0 +1,312 @@
+// Walking a parsed answer: the name, text, attribute and position rules, the
+// three-level cursor, and parsing (encodings, whitespace, entities).
+
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace nomvex::test {
+namespace {
+
+class Answer : public LeakCheck {};
+
+const char* kReport = R"(<?xml version="1.0" encoding="UTF-8"?>
+<data>
+  <code>1</code>
+  <descr>Всё хорошо</descr>
+  <sms id="10" status="доставлено">
+    <phone>79001112233</phone>
+    <part n="1">first</part>
+    <part n="2"/>
+  </sms>
+  <sms id="11">
+    <phone>79004445566</phone>
+  </sms>
+  <code>2</code>
+  <empty></empty>
+</data>)";
+
+std::u16string lastReport(AddIn& addin) {
+    const auto reports = addin->takeReports();
+    EXPECT_EQ(reports.size(), 1u);
+    return reports.empty() ? u"" : reports.back().description;
+}
+
+TEST_F(Answer, GetNodeReadsChildrenOfTheRoot) {
+    AddIn addin;
+    ASSERT_EQ(addin.answer(kReport), u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1") << "the first of two, as text";
+    EXPECT_EQ(addin->text(u"GetNode", {u"descr", u""}), u"Всё хорошо");
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"empty", u""}), u"");
+
+    const CallResult grandchild = addin->call(u"ПолучитьНоду", {u"phone", u""});
+    EXPECT_EQ(grandchild.type, VT_I4) << "only children of the root are searched";
+    EXPECT_EQ(grandchild.number, 0);
+    EXPECT_TRUE(addin->takeReports().empty());
+
+    addin->call(u"ПолучитьНоду", {u"sms", u""});
+    EXPECT_EQ(lastReport(addin), u"Element \"sms\" does not contain a single text node");
+}
+
+TEST_F(Answer, GetNodeAttributes) {
+    AddIn addin;
+    addin.answer("<data><balance currency=\"RUB\">12,50</balance><x/></data>");
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"balance", u"currency"}), u"12,50");
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"RUB");
+    addin->call(u"ПолучитьНоду", {u"x", u"currency"});
+    EXPECT_FALSE(lastReport(addin).empty()) << "a missing attribute fails GetNode";
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"RUB");
+    // Not found: 0, and the attribute is not read.
+    EXPECT_EQ(addin->call(u"ПолучитьНоду", {u"nothing", u"currency"}).type, VT_I4);
+    EXPECT_TRUE(addin->takeReports().empty());
+}
+
+TEST_F(Answer, ThreeLevelWalk) {
+    AddIn addin;
+    addin.answer(kReport);
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"data"}), u"1");
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 6);
+
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду", {2, u"id"}), u"sms");
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"10");
+    EXPECT_EQ(addin->get(u"КоличествоДетей1").number, 3);
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"phone", u"", -1}), u"79001112233");
+
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду1", {1, u"n"}), u"part");
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"1");
+    EXPECT_EQ(addin->get(u"КоличествоДетей2").number, 1);
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду1", {0, u""}), u"first");
+    // With ChildNode1 set, GetChildNode reads its children.
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 0}), u"first");
+
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду1", {2, u"n"}), u"part");
+    EXPECT_EQ(addin->get(u"КоличествоДетей2").number, 0);
+
+    // Attribute missing on the chosen node: "".
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду", {3, u"status"}), u"sms");
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"");
+
+    // Back at the parent level after a new AddParentNode.
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"data"}), u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"descr", u"", -1}), u"Всё хорошо");
+}
+
+TEST_F(Answer, ParentNodeDescendsAndRestarts) {
+    AddIn addin;
+    addin.answer(kReport);
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"data"}), u"1");
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"sms"}), u"1");
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 3);
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"phone", u"", -1}), u"79001112233");
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"data"}), u"1");
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 6);
+
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"nothing"}), u"0");
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 6) << "count kept";
+    addin->call(u"ЗадатьДочернююНоду", {0, u""});
+    EXPECT_FALSE(lastReport(addin).empty()) << "no parent any more";
+
+    // The declaration is the first top-level node.
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"xml"}), u"1");
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 0);
+}
+
+TEST_F(Answer, PositionsOutOfRange) {
+    AddIn addin;
+    addin.answer(kReport);
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    addin->call(u"ЗадатьДочернююНоду", {6, u""});
+    EXPECT_EQ(lastReport(addin), u"List index out of bounds (6)");
+    addin->call(u"ЗадатьДочернююНоду", {-1, u""});
+    EXPECT_EQ(lastReport(addin), u"List index out of bounds (-1)");
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду", {0, u""}), u"code");
+    addin->call(u"ЗадатьДочернююНоду1", {5, u""});
+    EXPECT_EQ(lastReport(addin), u"List index out of bounds (5)");
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду1", {0, u""}), u"#text");
+    addin->call(u"ПолучитьДочернююНоду1", {1, u""});
+    EXPECT_EQ(lastReport(addin), u"List index out of bounds (1)");
+    addin->call(u"ПолучитьДочернююНоду", {u"", u"", 3});
+    EXPECT_EQ(lastReport(addin), u"List index out of bounds (3)");
+
+    // A failed move keeps the previous node.
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду", {2, u""}), u"sms");
+    addin->call(u"ЗадатьДочернююНоду", {99, u""});
+    lastReport(addin);
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"phone", u"", -1}), u"79001112233");
+}
+
+TEST_F(Answer, GetChildNodeByNameMissesQuietly) {
+    AddIn addin;
+    addin.answer("<data><a x=\"1\">A</a></data>");
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    addin->text(u"ПолучитьДочернююНоду", {u"a", u"x", -1});
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"zzz", u"x", -1}), u"");
+    EXPECT_EQ(addin->get(u"TextAttribute").text, u"1") << "unchanged on a miss";
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"ignored", u"", 0}), u"A");
+}
+
+TEST_F(Answer, CursorsWithoutTheirBase) {
+    AddIn addin;
+    addin.answer("<data><a>1</a></data>");
+    for (const auto& call : std::vector<std::pair<std::u16string, std::vector<Arg>>>{
+             {u"ЗадатьДочернююНоду", {0, u""}},
+             {u"ЗадатьДочернююНоду1", {0, u""}},
+             {u"ПолучитьДочернююНоду1", {0, u""}},
+             {u"ПолучитьДочернююНоду", {u"a", u"", -1}},
+         }) {
+        SCOPED_TRACE(u8(call.first));
+        EXPECT_EQ(addin->call(call.first, call.second).type, VT_I4);
+        EXPECT_FALSE(lastReport(addin).empty());
+    }
+}
+
+TEST_F(Answer, NoAnswerYet) {
+    AddIn addin;
+    addin->call(u"ПолучитьНоду", {u"code", u""});
+    const std::u16string message = lastReport(addin);
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message, u"No active document");
+    addin->call(u"ЗадатьРодительскуюНоду", {u"data"});
+    EXPECT_EQ(lastReport(addin), message);
+}
+
+TEST_F(Answer, NodeKindsAndTheirNames) {
+    AddIn addin;
+    addin.answer(
+        "<data><!--note--><a>x<b/>y</a><![CDATA[<raw>]]><?app run?><c><![CDATA[cd]]></c></data>");
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 5);
+    const struct {
+        LONG position;
+        const char16_t* name;
+    } children[] = {{0, u"#comment"}, {1, u"a"}, {2, u"#cdata-section"}, {3, u"app"}, {4, u"c"}};
+    for (const auto& child : children)
+        EXPECT_EQ(addin->text(u"ЗадатьДочернююНоду", {child.position, u""}), child.name);
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 0}), u"note");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 2}), u"<raw>");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 3}), u"run");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"c", u"", -1}), u"cd");
+    addin->call(u"ПолучитьДочернююНоду", {u"a", u"", -1});
+    EXPECT_EQ(lastReport(addin), u"Element \"a\" does not contain a single text node");
+}
+
+TEST_F(Answer, NamesAreExactAndNamespaceAware) {
+    AddIn addin;
+    addin.answer("<s:data xmlns:s=\"urn:SMS\" xmlns:o=\"urn:other\">"
+                 "<s:code>1</s:code><o:code>2</o:code><s:Code>3</s:Code></s:data>");
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"s:data"}), u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"s:code", u"", -1}), u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"code", u"", -1}), u"1") << "by local name";
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"o:code", u"", -1}), u"")
+        << "another namespace does not match";
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"Code", u"", -1}), u"3");
+    EXPECT_EQ(addin->text(u"ЗадатьРодительскуюНоду", {u"data"}), u"1") << "local name at the top";
+}
+
+TEST_F(Answer, IndentationAddsNoNodes) {
+    AddIn addin;
+    addin.answer("<data>\n  <a> </a>\n  <b>\n    <c>1</c>\n  </b>\n</data>\n");
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    EXPECT_EQ(addin->get(u"КоличествоДетей").number, 2);
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"a", u"", -1}), u" ")
+        << "a sole whitespace text is the element's value";
+    addin->text(u"ЗадатьДочернююНоду", {1, u""});
+    EXPECT_EQ(addin->get(u"КоличествоДетей1").number, 1);
+}
+
+TEST_F(Answer, Encodings) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"windows-1251 declared",
+         std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?><data><t>") +
+             "\xCF\xF0\xE8\xE2\xE5\xF2" + "</t></data>"},
+        {"UTF-8 by default", "<data><t>Привет</t></data>"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF<data><t>Привет</t></data>"},
+        {"UTF-16LE with BOM",
+         [] {
+             std::string s = "\xFF\xFE";
+             for (char16_t c : std::u16string(u"<data><t>Привет</t></data>")) {
+                 s.push_back(static_cast<char>(c & 0xFF));
+                 s.push_back(static_cast<char>(c >> 8));
+             }
+             return s;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddIn addin;
+        ASSERT_EQ(addin.answer(c.bytes), u"1");
+        EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"t", u""}), u"Привет");
+    }
+}
+
+TEST_F(Answer, EntitiesStayInside) {
+    AddIn addin;
+    // Internal entities expand; external ones are never fetched.
+    ASSERT_EQ(addin.answer("<!DOCTYPE data [<!ENTITY who \"мир\">]><data><t>&who;</t></data>"),
+              u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"t", u""}), u"мир");
+
+    const std::u16string external =
+        addin.answer("<!DOCTYPE data [<!ENTITY secret SYSTEM "
+                     "\"file:///etc/passwd\">]><data><t>&secret;</t></data>");
+    if (external == u"1") {
+        const std::u16string text = addin->text(u"ПолучитьНоду", {u"t", u""});
+        EXPECT_EQ(text.find(u"root:"), std::u16string::npos) << "file contents leaked";
+    }
+
+    std::string laughs = "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    std::string previous = "a";
+    for (char name = 'b'; name <= 'k'; ++name) {
+        laughs += std::string("<!ENTITY ") + name + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += "&" + previous + ";";
+        laughs += "\">";
+        previous = std::string(1, name);
+    }
+    laughs += "]><d>&k;</d>";
+    EXPECT_NE(addin.answer(laughs), u"1") << "entity expansion is limited";
+}
+
+TEST_F(Answer, CursorOutlivesTheAnswer) {
+    AddIn addin;
+    addin.answer("<data><list><item>old</item></list></data>");
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    addin->text(u"ЗадатьДочернююНоду", {0, u""});
+    addin.answer("<data><code>1</code></data>");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"item", u"", -1}), u"old");
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
+
+    // Even an unparsed answer leaves the old cursor readable.
+    EXPECT_NE(addin.answer("broken"), u"1");
+    EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"item", u"", -1}), u"old");
+    addin->call(u"ЗадатьРодительскуюНоду", {u"nothing"});
+    EXPECT_EQ(lastReport(addin), u"No active document");
+}
+
+TEST_F(Answer, BuildPostWalkLikeAScript) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"login", u"l", u"", u""});
+    ScriptedExchange::steps.push_back(
+        {"<data><code>1</code><senders><s>ONE</s><s>TWO</s></senders></data>", std::nullopt});
+    ASSERT_EQ(addin->text(u"Пост", {u"http://gw/senders.xml"}), u"1");
+    ASSERT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
+    addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+    addin->text(u"ЗадатьРодительскуюНоду", {u"senders"});
+    std::vector<std::u16string> names;
+    const LONG count = addin->get(u"КоличествоДетей").number;
+    for (LONG i = 0; i < count; ++i) {
+        addin->text(u"ЗадатьДочернююНоду", {i, u""});
+        names.push_back(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 0}));
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"ONE", u"TWO"}));
+}
+
+} // namespace
+} // namespace nomvex::test

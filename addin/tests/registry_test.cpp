@@ -1,0 +1,83 @@
+// Self-registration into the file-backed HKEY_CLASSES_ROOT of our COM layer.
+
+#include "AddInObj.h"
+#include "Nomvex.h"
+#include "compat.h"
+#include "text/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace nomvex {
+namespace {
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("nomvex-registry-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        compat::setRegistryStorePath(folder_ / "classes_root.reg");
+    }
+    void TearDown() override {
+        compat::setModulePath(u"");
+        std::filesystem::remove_all(folder_);
+    }
+    std::filesystem::path folder_;
+};
+
+const char16_t kClass[] = u"CLSID\\{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}";
+
+std::map<std::u16string, std::u16string> defaults() {
+    std::map<std::u16string, std::u16string> out;
+    for (const auto& e : compat::registryEntries())
+        if (e.hasDefault) out[e.key] = e.defaultValue;
+    return out;
+}
+
+TEST_F(Registration, WritesTheFiveDefaultValues) {
+    compat::setModulePath(u"/opt/1c/Nomvex.dll");
+    EXPECT_EQ(DllRegisterServer(), S_OK);
+    EXPECT_EQ(DllRegisterServer(), S_OK) << "twice gives the same";
+    const auto values = defaults();
+    const std::map<std::u16string, std::u16string> expected = {
+        {kClass, u"V7 AddIn 2.0"},
+        {std::u16string(kClass) + u"\\InprocServer32", u"/opt/1c/Nomvex.dll"},
+        {u"AddIn.Nomvex", u"V7 AddIn 2.0"},
+        {u"AddIn.Nomvex\\Clsid", u"{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}"},
+        {std::u16string(kClass) + u"\\ProgID", u"AddIn.Nomvex"},
+    };
+    EXPECT_EQ(values, expected);
+    for (const auto& e : compat::registryEntries())
+        EXPECT_EQ(e.namedValues, 0u);
+}
+
+TEST_F(Registration, UnregisterRemovesAllFive) {
+    compat::setModulePath(u"/opt/1c/Nomvex.dll");
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+    EXPECT_TRUE(defaults().empty());
+    EXPECT_EQ(DllUnregisterServer(), S_OK) << "missing keys are no failure";
+}
+
+TEST_F(Registration, UnwritableStoreFails) {
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "blocker") << "a file, not a folder";
+    compat::setRegistryStorePath(folder_ / "blocker" / "classes_root.reg");
+    EXPECT_EQ(static_cast<std::uint32_t>(DllRegisterServer()), 0x80004005u);
+}
+
+TEST_F(Registration, StoreSurvivesOddCharacters) {
+    compat::setModulePath(u"/opt/папка с пробелом\\и\tтаб/Nomvex.dll");
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    EXPECT_EQ(defaults()[std::u16string(kClass) + u"\\InprocServer32"],
+              u"/opt/папка с пробелом\\и\tтаб/Nomvex.dll");
+}
+
+} // namespace
+} // namespace nomvex

@@ -1,0 +1,245 @@
+// Building the request document, its serialisation, and `Пост` over a
+// scripted transport: which failures fail the call and which become its
+// result, and what each leaves behind.
+
+#include "fixture.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace nomvex::test {
+namespace {
+
+class Request : public LeakCheck {};
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string readFile(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Request, FlatDocumentWithTextsAndOneAttribute) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"login", u"x", u"", u""});
+    addin->call(u"ДобавитьНоду", {u"to", u"", u"number", u"123"});
+    addin->call(u"ДобавитьНоду", {u"to", u"", u"number", u"456"});
+    addin->call(u"ДобавитьНоду", {u"text", u"Привет & <пока>", u"", u""});
+    addin->call(u"ДобавитьНоду", {u"noattr", u"t", u"number", u""});
+    addin->call(u"ДобавитьНоду", {u"noattr2", u"t", u"", u"value"});
+    addin->call(u"AddNode", {u"q", u"", u"a", u"\"'<&>"});
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(addin.member().serializedRequest(),
+              std::string(kDeclaration) +
+                  "<data><login>x</login><to number=\"123\"/><to number=\"456\"/>"
+                  "<text>Привет &amp; &lt;пока&gt;</text><noattr>t</noattr><noattr2>t</noattr2>"
+                  "<q a=\"&quot;'&lt;&amp;&gt;\"/></data>\n");
+}
+
+TEST_F(Request, NewDocumentReplacesTheOld) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"a", u"1", u"", u""});
+    addin->call(u"BeginSending", {u"root"});
+    addin->call(u"ДобавитьНоду", {u"b", u"2", u"", u""});
+    EXPECT_EQ(addin.member().serializedRequest(),
+              std::string(kDeclaration) + "<root><b>2</b></root>\n");
+}
+
+TEST_F(Request, InvalidNamesFail) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    for (const char16_t* bad : {u"", u"1a", u"a b", u"<x>"}) {
+        SCOPED_TRACE(u8(bad));
+        addin->call(u"ДобавитьНоду", {bad, u"t", u"", u""});
+        EXPECT_EQ(addin->takeReports().size(), 1u);
+        if (*bad) { // an empty attribute name just means no attribute
+            addin->call(u"ДобавитьНоду", {u"ok", u"t", bad, u"v"});
+            EXPECT_EQ(addin->takeReports().size(), 1u) << "bad attribute name";
+        }
+    }
+    EXPECT_EQ(addin.member().serializedRequest(), std::string(kDeclaration) + "<data/>\n");
+
+    // A bad root leaves a document with a declaration and no root; the old
+    // root name no longer matches anything.
+    addin->call(u"НачатьПодготовку", {u""});
+    EXPECT_EQ(addin->takeReports().size(), 1u);
+    EXPECT_EQ(addin.member().serializedRequest(), kDeclaration);
+    addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
+    EXPECT_EQ(addin->takeReports().size(), 1u);
+}
+
+TEST_F(Request, NoDocumentYet) {
+    AddIn addin;
+    for (const char16_t* method : {u"ДобавитьНоду", u"Пост"}) {
+        const CallResult result = addin->call(method, {u"a", u"", u"", u""});
+        EXPECT_EQ(result.type, VT_I4);
+        const auto reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].description, u"No active document");
+    }
+    EXPECT_TRUE(ScriptedExchange::posted.empty());
+}
+
+TEST_F(Request, CompletedPostClosesTheRequest) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"login", u"Иван", u"", u""});
+    ScriptedExchange::steps.push_back({"<data><code>1</code></data>", std::nullopt});
+    EXPECT_EQ(addin->text(u"Пост", {u"https://gw.example/send.xml"}), u"1");
+    ASSERT_EQ(ScriptedExchange::posted.size(), 1u);
+    EXPECT_EQ(ScriptedExchange::posted[0].first, u"https://gw.example/send.xml");
+    EXPECT_EQ(ScriptedExchange::posted[0].second,
+              std::string(kDeclaration) + "<data><login>Иван</login></data>\n");
+    EXPECT_EQ(ScriptedExchange::readTimeout, std::chrono::milliseconds(600000));
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
+
+    for (const char16_t* method : {u"ДобавитьНоду", u"Пост"}) {
+        addin->call(method, {u"a", u"", u"", u""});
+        const auto reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].description, u"No active document");
+    }
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
+    EXPECT_TRUE(addin->takeReports().empty());
+}
+
+TEST_F(Request, FailedExchangeKeepsRequestAndPreviousAnswer) {
+    AddIn addin;
+    addin.answer("<data><code>1</code></data>");
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"a", u"b", u"", u""});
+    ScriptedExchange::steps.push_back({"", u"HTTP/1.1 500 Internal Server Error"});
+    ScriptedExchange::steps.push_back({"", u"Не удалось подключиться к gw.example:7214"});
+    EXPECT_EQ(addin->text(u"Пост", {u"https://gw.example/send.xml"}),
+              u"HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(addin->text(u"Пост", {u"https://gw.example/send.xml"}),
+              u"Не удалось подключиться к gw.example:7214");
+    // The same document went out both times; the old answer still reads.
+    ASSERT_EQ(ScriptedExchange::posted.size(), 2u);
+    EXPECT_EQ(ScriptedExchange::posted[0].second, ScriptedExchange::posted[1].second);
+    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
+    addin->call(u"ДобавитьНоду", {u"c", u"d", u"", u""});
+    EXPECT_TRUE(addin->takeReports().empty());
+}
+
+TEST_F(Request, UnparsableAnswerGivesTheParserMessage) {
+    AddIn addin;
+    addin.answer("<data><code>1</code></data>");
+    for (const char* body : {"not xml", "", "<data><open></data>"}) {
+        SCOPED_TRACE(body);
+        addin->call(u"НачатьПодготовку", {u"data"});
+        ScriptedExchange::steps.push_back({body, std::nullopt});
+        const std::u16string result = addin->text(u"Пост", {u"http://gw/x"});
+        EXPECT_NE(result, u"1");
+        EXPECT_EQ(result.rfind(u"Ошибка разбора XML", 0), 0u) << u8(result);
+        for (const char16_t* method : {u"ДобавитьНоду", u"ПолучитьНоду"}) {
+            addin->call(method, {u"code", u"", u"", u""});
+            const auto reports = addin->takeReports();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].description, u"No active document");
+        }
+    }
+}
+
+TEST_F(Request, UrlThatIsNotTextFailsTheCall) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    VARIANT null;
+    VariantInit(&null);
+    null.vt = VT_NULL;
+    const CallResult result = addin->call(u"Пост", {Arg(null)});
+    EXPECT_EQ(result.type, VT_I4);
+    const auto reports = addin->takeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].description, u"Параметр номер 1 не может быть преобразован в строку.");
+    EXPECT_TRUE(ScriptedExchange::posted.empty());
+    addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
+    EXPECT_TRUE(addin->takeReports().empty()) << "the request stays open";
+}
+
+TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
+    AddIn addin;
+    const std::u16string requestFile = platform::testModeFile(u"req.xml");
+    const std::u16string answerFile = platform::testModeFile(u"res.xml");
+    std::filesystem::remove(std::filesystem::path(requestFile));
+    std::filesystem::remove(std::filesystem::path(answerFile));
+    EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(1)), S_OK);
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"login", u"user", u"", u""});
+    addin->call(u"ДобавитьНоду", {u"password", u"секрет", u"", u""});
+    ScriptedExchange::steps.push_back(
+        {"<data><code>1</code><descr>Готово</descr></data>", std::nullopt});
+    EXPECT_EQ(addin->text(u"Пост", {u"http://gw/send.xml"}), u"1");
+
+    EXPECT_NE(ScriptedExchange::posted[0].second.find("<password>секрет</password>"),
+              std::string::npos)
+        << "the gateway gets the password";
+    const std::string written = readFile(requestFile);
+    EXPECT_EQ(written, std::string(kDeclaration) +
+                           "<data><login>user</login><password>********</password></data>\n");
+    EXPECT_EQ(written.find("секрет"), std::string::npos);
+    EXPECT_EQ(readFile(answerFile),
+              std::string(kDeclaration) + "<data><code>1</code><descr>Готово</descr></data>\n");
+}
+
+TEST_F(Request, ProxySettings) {
+    AddIn addin;
+    EXPECT_FALSE(addin.member().followsRedirects());
+    addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"proxy.local");
+    EXPECT_EQ(ScriptedExchange::lastProxy.port, 3128);
+    EXPECT_EQ(ScriptedExchange::lastProxy.user, u"user");
+    EXPECT_EQ(ScriptedExchange::lastProxy.password, u"pw");
+    EXPECT_TRUE(ScriptedExchange::lastProxy.basicAuthentication);
+    EXPECT_TRUE(ScriptedExchange::followRedirects);
+
+    // Off: anything goes in the other parameters, redirects stay on.
+    VARIANT null;
+    VariantInit(&null);
+    null.vt = VT_NULL;
+    addin->call(u"ParametersProxy", {0, Arg(null), u"not a port", Arg(null), Arg(null)});
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"");
+    EXPECT_EQ(ScriptedExchange::lastProxy.port, 0);
+    EXPECT_FALSE(ScriptedExchange::lastProxy.basicAuthentication);
+    EXPECT_TRUE(ScriptedExchange::followRedirects);
+
+    // Blank user: no Basic authentication.
+    addin->call(u"ПараметрыПрокси", {1, u"p", 8080, u"  \t", u"pw"});
+    EXPECT_FALSE(ScriptedExchange::lastProxy.basicAuthentication);
+
+    // A port that is no number fails after the server has been set.
+    addin->call(u"ПараметрыПрокси", {1, u"other", u"abc", u"u", u"p"});
+    const auto reports = addin->takeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].description,
+              u"Параметр номер 3 не может быть преобразован в целое число.");
+    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"other");
+    EXPECT_EQ(ScriptedExchange::lastProxy.port, 8080);
+}
+
+TEST_F(Request, UseSsl23ChangesNothing) {
+    AddIn addin;
+    EXPECT_EQ(addin->text(u"ИспользоватьSSL23", {0}), u"");
+    EXPECT_EQ(addin->text(u"UseSSL23", {1}), u"");
+}
+
+TEST_F(Request, LibraryFolderIsTheModulesFolder) {
+    AddIn addin;
+    const std::u16string module = platform::modulePath();
+    const std::u16string folder = addin.member().libraryFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(module.rfind(folder, 0), 0u);
+    EXPECT_EQ(module.find_first_of(u"\\/:", folder.size()), std::u16string::npos);
+}
+
+} // namespace
+} // namespace nomvex::test
