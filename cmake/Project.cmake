@@ -45,3 +45,5 @@ function(nomvex_ship target)
             RUNTIME_OUTPUT_DIRECTORY ${NOMVEX_DIST_DIR})
     endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/OpenSSLPairs.cmake)
