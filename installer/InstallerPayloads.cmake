@@ -48,7 +48,15 @@ if(NOMVEX_ONEC_PAYLOAD_DIR)
 endif()
 
 if(TARGET Nomvex)
-    set(real_SMS/DLL $<TARGET_FILE:Nomvex>)
+    # Staged under a fixed path, so the resource compile can depend on the
+    # file and is redone whenever the add-in is rebuilt.
+    set(real_SMS/DLL ${CMAKE_CURRENT_BINARY_DIR}/payloads/Nomvex.dll)
+    add_custom_command(
+        OUTPUT ${real_SMS/DLL}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Nomvex> ${real_SMS/DLL}
+        DEPENDS Nomvex
+        COMMENT "Staging the add-in for the installer")
+    add_custom_target(installer_addin_payload DEPENDS ${real_SMS/DLL})
 else()
     list(APPEND realMissing "the add-in target Nomvex")
 endif()
@@ -111,8 +119,8 @@ function(nomvex_installer_build target)
         GENERATED TRUE
         OBJECT_DEPENDS "${files};${NOMVEX_INSTALLER_MANIFEST};${NOMVEX_INSTALLER_ICON}")
     add_dependencies(${target} installer_icon)
-    if(TARGET Nomvex)
-        add_dependencies(${target} Nomvex)
+    if(TARGET installer_addin_payload)
+        add_dependencies(${target} installer_addin_payload)
     endif()
     target_link_libraries(${target} PRIVATE nomvex_installer_window
         comctl32 shell32 ole32 gdi32 user32 advapi32)

@@ -19,6 +19,7 @@ enum class SilentExitCode : int {
     CannotCreateFile = 3,
     StreamWrite = 4,
     RegistryWrite = 5,
+    Unexpected = 9, // anything else, such as running out of memory
 };
 
 struct SilentRequest {

@@ -276,7 +276,16 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return DefWindowProcW(window, message, wParam, lParam);
-    return form->Handle(message, wParam, lParam);
+    try {
+        return form->Handle(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        // Nothing may unwind through the system's frames: anything the
+        // procedure did not report itself is shown like its own failures,
+        // and the window stays open.
+        MessageBoxDisplay(window, kApplicationTitle)
+            .showError(WithClosingPeriod(WidenUtf8(error.what())));
+        return 0;
+    }
 }
 
 LRESULT CALLBACK TForm1::GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -44,15 +44,6 @@ private:
     bool ok_;
 };
 
-std::wstring Widened(const char* text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) return L"?";
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
-    out.resize(static_cast<std::size_t>(length - 1));
-    return out;
-}
-
 int RunWindow(HINSTANCE instance, const PayloadSource& payloads, FileWriter& files,
               RegistryWriter& registry, int showCommand) {
     OleScope ole;
@@ -70,13 +61,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     ResourcePayloads payloads(instance);
     Win32Files files;
     ClassesRootRegistry registry;
-    try {
-        if (const auto request = ParseSilentCommandLine(CommandLineArguments()))
+    const auto request = ParseSilentCommandLine(CommandLineArguments());
+    if (request) {
+        // Silent mode shows nothing, whatever happens: the exit code tells.
+        try {
             return static_cast<int>(RunSilent(*request, payloads, files, registry));
+        } catch (const std::exception&) {
+            return static_cast<int>(SilentExitCode::Unexpected);
+        }
+    }
+    try {
         return RunWindow(instance, payloads, files, registry, showCommand);
     } catch (const std::exception& error) {
         // Only start-up can get here (the window could not be made).
-        MessageBoxW(nullptr, Widened(error.what()).c_str(), kApplicationTitle,
+        MessageBoxW(nullptr, WidenUtf8(error.what()).c_str(), kApplicationTitle,
                     MB_OK | MB_ICONERROR);
         return 1;
     }
