@@ -323,3 +323,39 @@ TEST(HttpClientPlain, ProxyChallengeIsAnsweredThreeTimesAtMost) {
     EXPECT_NE(message.find("127.0.0.1:" + std::to_string(ntlm.port())), std::string::npos);
     EXPECT_NE(message.find("ntlm"), std::string::npos);
 }
+
+TEST(HttpClientPlain, HttpsThroughAProxyOpensATunnelFirst) {
+    ScriptedServer proxy({{answer("HTTP/1.1 403 Forbidden", "")}});
+    HttpClient client;
+    client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", true});
+    int status = 0;
+    EXPECT_EQ(failure(client, "https://gate.example:7214/send.xml", &status),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(proxy.requests()[0],
+              "CONNECT gate.example:7214 HTTP/1.0\r\nHost: gate.example:7214\r\n" + agentLine +
+                  "Pragma: no-cache\r\nProxy-Connection: keep-alive\r\n"
+                  "Proxy-Authorization: Basic " +
+                  base64("user:secret") + "\r\n\r\n");
+    // Nothing of the refused tunnel needed TLS.
+    EXPECT_FALSE(ossl::Library::loaded());
+}
+
+TEST(HttpClientPlain, TunnelChallengesAreAnsweredToo) {
+    ScriptedServer proxy({{answer("HTTP/1.1 407 Proxy Authentication Required", "",
+                                  "Proxy-Authenticate: Digest realm=\"t\", nonce=\"abc\"\r\n")},
+                          {answer("HTTP/1.1 403 Forbidden", "")}});
+    HttpClient client;
+    client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", false});
+    EXPECT_EQ(failure(client, "https://gate.example/send.xml"), "HTTP/1.1 403 Forbidden");
+    auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(headerOf(requests[0], "Proxy-Authorization"), "");
+    auto challenge = parseChallenges({headerOf(requests[1], "Proxy-Authorization")});
+    ASSERT_EQ(challenge.size(), 1u);
+    auto& p = challenge[0].params;
+    EXPECT_EQ(p["uri"], "gate.example:443");
+    // No qop offered: the RFC 2069 form.
+    EXPECT_EQ(p["response"],
+              md5Hex(md5Hex("user:t:secret") + ":abc:" + md5Hex("CONNECT:gate.example:443")));
+}

@@ -39,14 +39,14 @@ bool certificateNameMatches(std::string_view pattern, std::string_view host) {
 
 bool certificateMatchesHost(const ossl::Api& api, ossl::X509* certificate, std::string_view host) {
     auto* names = static_cast<ossl::STACK*>(
-        api.X509_get_ext_d2i(certificate, ossl::NID_subject_alt_name, nullptr, nullptr));
+        api.X509_get_ext_d2i(certificate, ossl::nidSubjectAltName, nullptr, nullptr));
     if (names) {
         bool anyDns = false;
         bool matched = false;
-        int count = api.sk_num(names);
+        int count = api.OPENSSL_sk_num(names);
         for (int i = 0; i < count && !matched; ++i) {
-            auto* name = static_cast<GeneralName*>(api.sk_value(names, i));
-            if (!name || name->type != ossl::GEN_DNS) continue;
+            auto* name = static_cast<GeneralName*>(api.OPENSSL_sk_value(names, i));
+            if (!name || name->type != ossl::generalNameDns) continue;
             anyDns = true;
             const unsigned char* data = api.ASN1_STRING_data(name->value);
             int length = api.ASN1_STRING_length(name->value);
@@ -61,7 +61,7 @@ bool certificateMatchesHost(const ossl::Api& api, ossl::X509* certificate, std::
     if (!subject) return false;
     char commonName[256] = {};
     int length =
-        api.X509_NAME_get_text_by_NID(subject, ossl::NID_commonName, commonName, sizeof commonName);
+        api.X509_NAME_get_text_by_NID(subject, ossl::nidCommonName, commonName, sizeof commonName);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof commonName) return false;
     std::string_view text(commonName, static_cast<size_t>(length));
     return text.find('\0') == std::string_view::npos && certificateNameMatches(text, host);

@@ -116,9 +116,9 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
     NOMVEX_SSL(SSL_get_verify_result);
 #undef NOMVEX_CRYPTO
 #undef NOMVEX_SSL
-    resolveEither(ssl, a.SSL_get_peer_certificate, "SSL_get1_peer_certificate",
+    resolveEither(ssl, a.SSL_get1_peer_certificate, "SSL_get1_peer_certificate",
                   "SSL_get_peer_certificate");
-    require(a.SSL_get_peer_certificate, "SSL_get_peer_certificate", handles.sslName);
+    require(a.SSL_get1_peer_certificate, "SSL_get_peer_certificate", handles.sslName);
     if (!missing.empty()) throw HttpError("В библиотеке OpenSSL нет нужных функций: " + missing);
 
     // Optional entries: which of them exist tells the generation.
@@ -132,8 +132,8 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
     resolve(crypto, a.X509_VERIFY_PARAM_set1_ip_asc, "X509_VERIFY_PARAM_set1_ip_asc");
     resolve(crypto, a.X509_get_ext_d2i, "X509_get_ext_d2i");
     resolve(crypto, a.GENERAL_NAMES_free, "GENERAL_NAMES_free");
-    resolveEither(crypto, a.sk_num, "OPENSSL_sk_num", "sk_num");
-    resolveEither(crypto, a.sk_value, "OPENSSL_sk_value", "sk_value");
+    resolveEither(crypto, a.OPENSSL_sk_num, "OPENSSL_sk_num", "sk_num");
+    resolveEither(crypto, a.OPENSSL_sk_value, "OPENSSL_sk_value", "sk_value");
     resolveEither(crypto, a.ASN1_STRING_data, "ASN1_STRING_get0_data", "ASN1_STRING_data");
     resolve(crypto, a.ASN1_STRING_length, "ASN1_STRING_length");
     resolve(crypto, a.X509_get_subject_name, "X509_get_subject_name");
@@ -142,9 +142,9 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
     if (!a.TLS_client_method && !a.TLSv1_2_client_method)
         throw HttpError("Библиотека OpenSSL " + handles.sslName + " не поддерживает TLS 1.2");
     const bool ownHostCheck = !(a.SSL_get0_param && a.X509_VERIFY_PARAM_set1_host);
-    if (ownHostCheck && !(a.X509_get_ext_d2i && a.GENERAL_NAMES_free && a.sk_num && a.sk_value &&
-                          a.ASN1_STRING_data && a.ASN1_STRING_length && a.X509_get_subject_name &&
-                          a.X509_NAME_get_text_by_NID))
+    if (ownHostCheck && !(a.X509_get_ext_d2i && a.GENERAL_NAMES_free && a.OPENSSL_sk_num &&
+                          a.OPENSSL_sk_value && a.ASN1_STRING_data && a.ASN1_STRING_length &&
+                          a.X509_get_subject_name && a.X509_NAME_get_text_by_NID))
         throw HttpError("Библиотека OpenSSL " + handles.sslName +
                         " не позволяет проверить имя узла в сертификате");
 

@@ -26,23 +26,23 @@ struct ASN1_STRING;
 struct STACK;
 
 // Values of OpenSSL's public headers, stable across 1.0 to 3.
-inline constexpr int SSL_VERIFY_PEER = 0x01;
-inline constexpr int SSL_ERROR_SSL = 1;
-inline constexpr int SSL_ERROR_WANT_READ = 2;
-inline constexpr int SSL_ERROR_WANT_WRITE = 3;
-inline constexpr int SSL_ERROR_SYSCALL = 5;
-inline constexpr int SSL_ERROR_ZERO_RETURN = 6;
-inline constexpr int SSL_CTRL_SET_TLSEXT_HOSTNAME = 55;
-inline constexpr int SSL_CTRL_OPTIONS = 32;
-inline constexpr int SSL_CTRL_SET_MIN_PROTO_VERSION = 123;
-inline constexpr int SSL_CTRL_SET_MAX_PROTO_VERSION = 124;
-inline constexpr long TLSEXT_NAMETYPE_host_name = 0;
-inline constexpr long TLS1_2_VERSION = 0x0303;
-inline constexpr int BIO_CTRL_PENDING = 10;
-inline constexpr long X509_V_OK = 0;
-inline constexpr int NID_commonName = 13;
-inline constexpr int NID_subject_alt_name = 85;
-inline constexpr int GEN_DNS = 2;
+inline constexpr int verifyPeer = 0x01;
+inline constexpr int errorSsl = 1;
+inline constexpr int errorWantRead = 2;
+inline constexpr int errorWantWrite = 3;
+inline constexpr int errorSyscall = 5;
+inline constexpr int errorZeroReturn = 6;
+inline constexpr int ctrlSetTlsextHostname = 55;
+inline constexpr int ctrlOptions = 32;
+inline constexpr int ctrlSetMinProtoVersion = 123;
+inline constexpr int ctrlSetMaxProtoVersion = 124;
+inline constexpr long nameTypeHostName = 0;
+inline constexpr long tls12Version = 0x0303;
+inline constexpr int bioCtrlPending = 10;
+inline constexpr long verifyOk = 0;
+inline constexpr int nidCommonName = 13;
+inline constexpr int nidSubjectAltName = 85;
+inline constexpr int generalNameDns = 2;
 
 struct Api {
     // libcrypto
@@ -65,8 +65,8 @@ struct Api {
     // For the check by hand (1.0.0, 1.0.1): names differ from 1.1 on.
     void* (*X509_get_ext_d2i)(const X509*, int, int*, int*);
     void (*GENERAL_NAMES_free)(STACK*);
-    int (*sk_num)(const STACK*);
-    void* (*sk_value)(const STACK*, int);
+    int (*OPENSSL_sk_num)(const STACK*);          // sk_num before 1.1
+    void* (*OPENSSL_sk_value)(const STACK*, int); // sk_value before 1.1
     const unsigned char* (*ASN1_STRING_data)(const ASN1_STRING*);
     int (*ASN1_STRING_length)(const ASN1_STRING*);
     X509_NAME* (*X509_get_subject_name)(const X509*);
@@ -95,8 +95,8 @@ struct Api {
     int (*SSL_get_error)(const SSL*, int);
     long (*SSL_ctrl)(SSL*, int, long, void*);
     long (*SSL_get_verify_result)(const SSL*);
-    X509_VERIFY_PARAM* (*SSL_get0_param)(SSL*);    // 1.0.2 and later
-    X509* (*SSL_get_peer_certificate)(const SSL*); // SSL_get1_peer_certificate in 3
+    X509_VERIFY_PARAM* (*SSL_get0_param)(SSL*);     // 1.0.2 and later
+    X509* (*SSL_get1_peer_certificate)(const SSL*); // SSL_get_peer_certificate before 3
 };
 
 // The loaded libraries and their table, alive for the rest of the process.

@@ -37,13 +37,13 @@ TlsStream::TlsStream(const ossl::Api& api, ByteStream& transport, const std::str
         api_.SSL_CTX_new(modern ? api_.TLS_client_method() : api_.TLSv1_2_client_method()));
     if (!context_)
         throw HttpError("Не удалось создать контекст TLS: " + ossl::errorQueueText(api_));
-    if (modern && (api_.SSL_CTX_ctrl(context_.get(), ossl::SSL_CTRL_SET_MIN_PROTO_VERSION,
-                                     ossl::TLS1_2_VERSION, nullptr) != 1 ||
-                   api_.SSL_CTX_ctrl(context_.get(), ossl::SSL_CTRL_SET_MAX_PROTO_VERSION,
-                                     ossl::TLS1_2_VERSION, nullptr) != 1))
+    if (modern && (api_.SSL_CTX_ctrl(context_.get(), ossl::ctrlSetMinProtoVersion,
+                                     ossl::tls12Version, nullptr) != 1 ||
+                   api_.SSL_CTX_ctrl(context_.get(), ossl::ctrlSetMaxProtoVersion,
+                                     ossl::tls12Version, nullptr) != 1))
         throw HttpError("Библиотека OpenSSL не поддерживает TLS 1.2: " +
                         ossl::errorQueueText(api_));
-    api_.SSL_CTX_set_verify(context_.get(), ossl::SSL_VERIFY_PEER, nullptr);
+    api_.SSL_CTX_set_verify(context_.get(), ossl::verifyPeer, nullptr);
     loadSystemRoots(api_, context_.get());
 
     ssl_.reset(api_.SSL_new(context_.get()));
@@ -72,22 +72,22 @@ TlsStream::TlsStream(const ossl::Api& api, ByteStream& transport, const std::str
     }
     // SNI carries host names only, never addresses (RFC 6066).
     if (!ipHost)
-        api_.SSL_ctrl(ssl_.get(), ossl::SSL_CTRL_SET_TLSEXT_HOSTNAME,
-                      ossl::TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
+        api_.SSL_ctrl(ssl_.get(), ossl::ctrlSetTlsextHostname, ossl::nameTypeHostName,
+                      const_cast<char*>(host.c_str()));
 
     while (true) {
         api_.ERR_clear_error();
         int result = api_.SSL_do_handshake(ssl_.get());
         flushOutgoing();
         if (result == 1) break;
-        if (api_.SSL_get_error(ssl_.get(), result) != ossl::SSL_ERROR_WANT_READ)
+        if (api_.SSL_get_error(ssl_.get(), result) != ossl::errorWantRead)
             fail("Не удалось установить соединение TLS с " + peer_, result);
         if (!receiveIncoming())
             fail("Не удалось установить соединение TLS с " + peer_ + ": сервер закрыл соединение",
                  result);
     }
     if (!libraryChecksName) {
-        ossl::X509* certificate = api_.SSL_get_peer_certificate(ssl_.get());
+        ossl::X509* certificate = api_.SSL_get1_peer_certificate(ssl_.get());
         bool matches = certificate && certificateMatchesHost(api_, certificate, host);
         if (certificate) api_.X509_free(certificate);
         if (!matches)
@@ -101,7 +101,7 @@ TlsStream::~TlsStream() = default;
 void TlsStream::fail(const std::string& what, int result) {
     long verify = api_.SSL_get_verify_result(ssl_.get());
     std::string queue = ossl::errorQueueText(api_);
-    if (verify != ossl::X509_V_OK)
+    if (verify != ossl::verifyOk)
         throw HttpError("Сертификат сервера " + peer_ +
                         " не прошёл проверку: " + api_.X509_verify_cert_error_string(verify));
     std::string text = what;
@@ -115,7 +115,7 @@ void TlsStream::fail(const std::string& what, int result) {
 
 void TlsStream::flushOutgoing() {
     char buffer[16 * 1024];
-    while (api_.BIO_ctrl(outgoing_, ossl::BIO_CTRL_PENDING, 0, nullptr) > 0) {
+    while (api_.BIO_ctrl(outgoing_, ossl::bioCtrlPending, 0, nullptr) > 0) {
         int taken = api_.BIO_read(outgoing_, buffer, sizeof buffer);
         if (taken <= 0) break;
         transport_.writeAll(std::string_view(buffer, static_cast<size_t>(taken)));
@@ -139,12 +139,11 @@ size_t TlsStream::readSome(char* buffer, size_t capacity) {
         flushOutgoing();
         if (result > 0) return static_cast<size_t>(result);
         int error = api_.SSL_get_error(ssl_.get(), result);
-        if (error == ossl::SSL_ERROR_ZERO_RETURN) {
+        if (error == ossl::errorZeroReturn) {
             closed_ = true;
             return 0;
         }
-        if (error != ossl::SSL_ERROR_WANT_READ)
-            fail("Ошибка TLS при чтении ответа от " + peer_, result);
+        if (error != ossl::errorWantRead) fail("Ошибка TLS при чтении ответа от " + peer_, result);
         // A peer that drops the connection without close_notify: the answer's
         // own framing tells whether anything is missing.
         if (!receiveIncoming()) {
@@ -164,7 +163,7 @@ void TlsStream::writeAll(std::string_view bytes) {
             bytes.remove_prefix(static_cast<size_t>(result));
             continue;
         }
-        if (api_.SSL_get_error(ssl_.get(), result) != ossl::SSL_ERROR_WANT_READ)
+        if (api_.SSL_get_error(ssl_.get(), result) != ossl::errorWantRead)
             fail("Ошибка TLS при отправке запроса на " + peer_, result);
         if (!receiveIncoming())
             throw HttpError("Ошибка TLS при отправке запроса на " + peer_ +
