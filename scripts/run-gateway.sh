@@ -5,18 +5,19 @@
 # listens; Ctrl+C stops it.
 # Its certificate comes from a test CA kept in
 #   ${NOMVEX_CACHE:-~/.cache/nomvex}/gateway-tls/ca.pem
-# which a client must trust. The native build of the gateway is made first
-# when missing (NOMVEX_GATEWAY names another binary).
+# which a client must trust. The gateway is built first when missing, as a
+# release build without sanitizers in build/gateway (NOMVEX_GATEWAY names
+# another binary).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tls="${NOMVEX_CACHE:-$HOME/.cache/nomvex}/gateway-tls"
 
 [ -f "$tls/server.pem" ] || "$root/scripts/make-test-ca.sh" "$tls" >/dev/null
 
-gateway="${NOMVEX_GATEWAY:-$root/build/native/gateway/nomvex-gateway}"
+gateway="${NOMVEX_GATEWAY:-$root/build/gateway/gateway/nomvex-gateway}"
 if [ ! -x "$gateway" ]; then
-    cmake --preset native -S "$root" >/dev/null
-    cmake --build "$root/build/native" --target nomvex-gateway -j2 >/dev/null
+    cmake -S "$root" -B "$root/build/gateway" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$root/build/gateway" --target nomvex-gateway -j2 >/dev/null
 fi
 echo "test CA $tls/ca.pem"
 exec "$gateway" --tls-dir "$tls" "$@"
