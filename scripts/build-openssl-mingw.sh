@@ -29,6 +29,12 @@ triplet="$arch-w64-mingw32"
 cache="${NOMVEX_CACHE:-$HOME/.cache/nomvex}"
 jobs="${NOMVEX_JOBS:-2}"
 
+# One build at a time on a shared machine: a second caller waits, then finds
+# the finished build below.
+mkdir -p "$cache/openssl"
+exec 9>"$cache/openssl/.lock"
+flock 9
+
 # Newest source version apt knows that can actually be fetched: a security
 # update may be listed before its source files reach the mirror.
 mapfile -t versions < <(apt-cache showsrc openssl | sed -n 's/^Version: //p' | sort -Vru)
