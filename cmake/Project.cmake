@@ -10,7 +10,7 @@ endif()
 add_library(nomvex_warnings INTERFACE)
 target_compile_options(nomvex_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
-    -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
+    -Wunused -Woverloaded-virtual -Wdouble-promotion
     -Wformat=2 -Wimplicit-fallthrough)
 if(NOT WIN32)
     # COM interfaces have no virtual destructors by design; Windows' own

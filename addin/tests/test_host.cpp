@@ -56,11 +56,6 @@ Arg::Arg(std::u16string text) {
     value.vt = VT_BSTR;
     value.bstrVal = ole::Bstr(text).release();
 }
-Arg::Arg(LONG number) {
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = number;
-}
 Arg::Arg(const VARIANT& source) {
     VariantInit(&value);
     // By-reference values are kept as they are: the add-in must follow them.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,12 @@ private:
 struct Arg {
     Arg(const char16_t* text);
     Arg(std::u16string text);
-    Arg(LONG value);
+    template <class Integer, std::enable_if_t<std::is_integral_v<Integer>, int> = 0>
+    Arg(Integer number) {
+        VariantInit(&value);
+        value.vt = VT_I4;
+        value.lVal = static_cast<LONG>(number);
+    }
     Arg(const VARIANT& value); // copied
     ~Arg();
     Arg(const Arg& other);
