@@ -76,9 +76,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT DEFINED real_SMS_3/DLL AND DEFINED real_S
     set(real_SMS_3/DLL ${real_SMS_S/DLL})
     set(real_SMS_31/DLL ${real_SMS_S1/DLL})
 endif()
-foreach(key SMS_S/DLL SMS_S1/DLL SMS_3/DLL SMS_31/DLL)
+foreach(entry "SMS_S/DLL=libeay32.dll of NOMVEX_OPENSSL_OTHER_DIR"
+              "SMS_S1/DLL=ssleay32.dll of NOMVEX_OPENSSL_OTHER_DIR"
+              "SMS_3/DLL=libeay32.dll of NOMVEX_OPENSSL_2003_DIR"
+              "SMS_31/DLL=ssleay32.dll of NOMVEX_OPENSSL_2003_DIR")
+    string(REPLACE "=" ";" entry "${entry}")
+    list(GET entry 0 key)
+    list(GET entry 1 what)
     if(NOT DEFINED real_${key})
-        list(APPEND realMissing "OpenSSL library ${key} (NOMVEX_OPENSSL_OTHER_DIR / NOMVEX_OPENSSL_2003_DIR)")
+        list(APPEND realMissing "${key}: ${what}")
     endif()
 endforeach()
 

@@ -231,6 +231,23 @@ TEST(InstallerWindow, KeysAndChoicesBehaveAsDesigned) {
     ASSERT_TRUE(form);
     HWND edit = FindControl(form, Edit1);
 
+    // Tab walks the tab order, entering each radio group at its checked
+    // button, and comes back round.
+    const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+    auto focus = [thread] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        GetGUIThreadInfo(thread, &gui);
+        return gui.hwndFocus;
+    };
+    ASSERT_EQ(focus(), FindControl(form, BitBtn1));
+    for (int next : {Edit1, BitBtn2, Button1, RadioButton2, VerOther, BitBtn1}) {
+        HWND before = focus();
+        PostMessageW(before, WM_KEYDOWN, VK_TAB, 0);
+        WaitForWindow([&] { return focus() != before ? before : nullptr; }, 5000);
+        EXPECT_EQ(focus(), FindControl(form, next)) << "after Tab, expected control " << next;
+    }
+
     // Typing into the folder field changes nothing.
     PostMessageW(edit, WM_CHAR, L'x', 0);
     // Esc does nothing: no cancel button, no box, the window stays.
