@@ -13,7 +13,8 @@ cache="${NOMVEX_CACHE:-$HOME/.cache/nomvex}"
 version="$(apt-cache showsrc libxml2 | sed -n 's/^Version: //p' | sort -V | tail -1)"
 [ -n "$version" ] || { echo "build-libxml2-mingw: no libxml2 source package known to apt (deb-src missing?)" >&2; exit 1; }
 safe_version="${version//[:~+]/_}"
-prefix="$cache/deps/$arch/libxml2-$safe_version"
+# The suffix names the build recipe: change it when the options below change.
+prefix="$cache/deps/$arch/libxml2-$safe_version-static1"
 link="$cache/deps/$arch/libxml2"
 
 if [ -f "$prefix/.complete" ]; then
@@ -30,6 +31,7 @@ fi
 
 build="$work/build-$arch"
 rm -rf "$build" "$prefix"
+# LIBXML_STATIC keeps libxml2's functions out of the add-in's export table.
 # iconv, ICU, zlib and lzma stay out: the add-in registers the encodings it
 # needs beyond libxml2's built-in ones itself.
 cmake -S "$work/src" -B "$build" -G Ninja \
@@ -37,6 +39,7 @@ cmake -S "$work/src" -B "$build" -G Ninja \
     -DCMAKE_C_COMPILER="$triplet-gcc-posix" \
     -DCMAKE_RC_COMPILER="$triplet-windres" \
     -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_C_FLAGS="-DLIBXML_STATIC" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF \
     -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF \
