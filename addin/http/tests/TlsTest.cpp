@@ -1,5 +1,6 @@
 // TLS against local cpp-httplib servers with certificates of a test CA made
 // by the openssl command: the happy path, SNI, and the refusals.
+#include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
 #include "support/TlsServer.h"
 #include "tls/HostNameCheck.h"
@@ -168,4 +169,25 @@ TEST(OpenSslLoading, AMissingLibraryNamesFileAndFolder) {
     auto library =
         ossl::Library::load({{"libcrypto.so.3"}, {"/nonexistent/ssleay32.so", "libssl.so.3"}, {}});
     EXPECT_NE(library->api().TLS_client_method, nullptr);
+}
+
+TEST_F(Tls, RedirectFromHttpToHttpsIsFollowed) {
+    TlsServer server(certificates->file("good.pem"), certificates->file("good.key"));
+    ScriptedServer origin({{answer("HTTP/1.1 307 Temporary Redirect", "",
+                                   "Location: " + localUrl(server.port()) + "\r\n")}});
+    HttpClient client;
+    client.setFollowRedirects(true);
+    EXPECT_EQ(client.post(origin.url("/send.xml"), body), "<data><code>1</code></data>");
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(server.seen()[0].body, body);
+}
+
+TEST_F(Tls, ReadTimeOutCoversTheHandshake) {
+    // Accepts the connection and never answers the ClientHello.
+    ScriptedServer silent({{"", true}});
+    HttpClient client;
+    client.setReadTimeout(300ms);
+    EXPECT_EQ(failure(client, "https://localhost:" + std::to_string(silent.port()) + "/"),
+              "Истекло время ожидания ответа от localhost:" + std::to_string(silent.port()) +
+                  " (300 мс)");
 }

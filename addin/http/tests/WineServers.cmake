@@ -10,8 +10,13 @@ if(NOT DEFINED NOMVEX_HTTP_OPENSSL_PAIR)
             set(found ${pair})
         endif()
     endforeach()
-    set(NOMVEX_HTTP_OPENSSL_PAIR "${found}" CACHE PATH
-        "Folder with libeay32.dll and ssleay32.dll for the wine TLS test")
+    # Not cached while missing: a later configure finds a pair built meanwhile.
+    if(found)
+        set(NOMVEX_HTTP_OPENSSL_PAIR "${found}" CACHE PATH
+            "Folder with libeay32.dll and ssleay32.dll for the wine TLS test")
+    else()
+        set(NOMVEX_HTTP_OPENSSL_PAIR "")
+    endif()
 endif()
 find_program(NOMVEX_PYTHON3 python3)
 
