@@ -1,1 +1,67 @@
+// The command-line runner: runs the body, then the procedures asked for.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+struct RunResult {
+    std::string out;
+    int status = 0;
+};
+
+class ScriptFile {
+public:
+    explicit ScriptFile(const std::string& text)
+        : path_(std::filesystem::temp_directory_path() /
+                ("bsl-run-test-" + std::to_string(::getpid()) + ".bsl")) {
+        std::ofstream(path_) << text;
+    }
+    ~ScriptFile() { std::filesystem::remove(path_); }
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+RunResult run(const std::string& args) {
+    std::string cmd = std::string(BSL_RUN_PATH) + " " + args + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    RunResult r;
+    std::array<char, 256> buf{};
+    while (fgets(buf.data(), buf.size(), pipe.get())) r.out += buf.data();
+    r.status = pclose(pipe.release());
+    return r;
+}
+
+TEST(Runner, RunsBodyThenCalledProcedures) {
+    ScriptFile f("Процедура Привет() Экспорт\n Сообщить(\"привет\");\nКонецПроцедуры\n"
+                 "Сообщить(\"тело\");\n");
+    RunResult r = run("--call Привет " + f.path());
+    EXPECT_EQ(r.out, "тело\nпривет\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Runner, GenerationOptionRestrictsFunctions) {
+    ScriptFile f("Сообщить(СтрНайти(\"аб\", \"б\"));\n");
+    EXPECT_EQ(run(f.path()).out, "2\n");
+    RunResult r = run("--generation 8.2 " + f.path());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Процедура или функция с указанным именем не определена (СтрНайти)"),
+              std::string::npos);
+}
+
+TEST(Runner, ScriptErrorIsReportedNotACrash) {
+    ScriptFile f("Сообщить(1);\nХ = 1 / 0;\n");
+    RunResult r = run(f.path());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("(2)}: Деление на 0"), std::string::npos) << r.out;
+}
+
+} // namespace

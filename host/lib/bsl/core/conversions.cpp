@@ -29,6 +29,7 @@ Str twoDigits(int n) {
 } // namespace
 
 Str datePresentation(DateTime d) {
+    if (d.isEmpty()) return Str();
     CivilTime t = d.civil();
     Str year = fromUtf8(std::to_string(t.year));
     while (year.size() < 4) year.insert(0, 1, U'0');

@@ -387,7 +387,9 @@ private:
             ExprPtr value = parseExpression();
             return assignTo(std::move(e), std::move(value), start);
         }
-        if (auto* call = dynamic_cast<MethodCallExpr*>(e.get())) {
+        if (!functionUses_.empty() && functionUses_.back().call == e.get()) {
+            functionUses_.pop_back(); // a procedure call statement
+        } else if (auto* call = dynamic_cast<MethodCallExpr*>(e.get())) {
             call->asFunction = false;
         } else if (!dynamic_cast<UserCallExpr*>(e.get()) &&
                    !dynamic_cast<BuiltinCallExpr*>(e.get())) {
@@ -586,9 +588,10 @@ private:
                 if (!call->method->params[i].hasDefault)
                     failAt(tok, u("Недостаточно фактических параметров"));
         }
-        for (const auto& [tok, m] : functionUses_)
-            if (!m->isFunction)
-                failAt(tok, u("Использование процедуры в качестве функции (") + tok.text + U")");
+        for (const FunctionUse& use : functionUses_)
+            if (!use.returnsValue)
+                failAt(use.name, u("Использование процедуры в качестве функции (") +
+                                     use.name.text + U")");
     }
 
     // ---- expressions --------------------------------------------------
@@ -818,11 +821,11 @@ private:
             if (isPunct(Punct::LParen)) {
                 ArgList args = parseArgs();
                 ExprPtr call = resolveCall(t, std::move(args));
+                // a call used for its value, unless the statement turns out to be the call itself
                 if (auto* uc = dynamic_cast<UserCallExpr*>(call.get()))
-                    functionUses_.push_back({t, uc->method});
-                if (auto* bc = dynamic_cast<BuiltinCallExpr*>(call.get());
-                    bc && !bc->function->returnsValue)
-                    failAt(t, u("Использование процедуры в качестве функции (") + t.text + U")");
+                    functionUses_.push_back({t, call.get(), uc->method->isFunction});
+                if (auto* bc = dynamic_cast<BuiltinCallExpr*>(call.get()))
+                    functionUses_.push_back({t, call.get(), bc->function->returnsValue});
                 return call;
             }
             return resolveVariable(t, false);
@@ -861,7 +864,12 @@ private:
     std::vector<Str> localNames_;
     std::unordered_map<Str, int> moduleVars_;
     std::vector<std::pair<UserCallExpr*, Token>> pendingCalls_;
-    std::vector<std::pair<Token, const Method*>> functionUses_;
+    struct FunctionUse {
+        Token name;
+        const Expr* call;
+        bool returnsValue;
+    };
+    std::vector<FunctionUse> functionUses_;
     int nesting_ = 0;
 };
 

@@ -138,6 +138,7 @@ public:
     explicit ColumnsObject(std::shared_ptr<ValueTableObject> table) : table_(std::move(table)) {}
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
+    bool getDynamic(const Str& folded, Value& out) override; // Колонки.Имя
     Value getIndexed(const Value& key) override;
     std::unique_ptr<Iterator> iterate() override;
     ValueTableObject& table() { return *table_; }

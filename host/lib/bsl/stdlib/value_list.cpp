@@ -84,8 +84,8 @@ void sortBy(L& l, const Value& direction, bool byText) {
 }
 
 void describe() {
-    auto& item = const_cast<ClassInfo&>(I::cls());
-    item.property<I>(
+    auto& itemClass = const_cast<ClassInfo&>(I::cls());
+    itemClass.property<I>(
             "Значение", "Value", [](I& i) { return i.value; },
             [](I& i, const Value& v) { i.value = v; })
         .property<I>(
@@ -98,8 +98,8 @@ void describe() {
             "Картинка", "Picture", [](I& i) { return i.picture; },
             [](I& i, const Value& v) { i.picture = v; });
 
-    auto& c = const_cast<ClassInfo&>(L::cls());
-    c.function<L>("Добавить", "Add", 0, 4,
+    auto& listClass = const_cast<ClassInfo&>(L::cls());
+    listClass.function<L>("Добавить", "Add", 0, 4,
                   [](L& l, Interpreter&, Args x) {
                       l.items.push_back(makeItem(x, 0));
                       return Value::object(l.items.back());

@@ -106,9 +106,9 @@ void sortTable(T& t, const Str& spec) {
 }
 
 void describe() {
-    auto& col = const_cast<ClassInfo&>(ColumnObject::cls());
+    auto& columnClass = const_cast<ClassInfo&>(ColumnObject::cls());
     using C = ColumnObject;
-    col.property<C>(
+    columnClass.property<C>(
            "Имя", "Name", [](C& c) { return Value::string(c.data.name); },
            [](C& c, const Value& v) {
                Str name = presentation(v);
@@ -133,7 +133,7 @@ void describe() {
             })
         .property<C>("ТипЗначения", "ValueType", [](C& c) { return c.data.valueType; });
 
-    auto& cols = const_cast<ClassInfo&>(ColumnsObject::cls());
+    auto& columnsClass = const_cast<ClassInfo&>(ColumnsObject::cls());
     using K = ColumnsObject;
     auto addColumn = [](K& k, Args x, size_t at, size_t from) {
         Str name = strArg(x, from);
@@ -142,7 +142,7 @@ void describe() {
         return Value::object(k.table().addColumn(name, at, from + 1 < x.size() ? x[from + 1] : Value(),
                                                  title, width));
     };
-    cols.function<K>("Добавить", "Add", 1, 4,
+    columnsClass.function<K>("Добавить", "Add", 1, 4,
                      [addColumn](K& k, Interpreter&, Args x) {
                          return addColumn(k, x, k.table().columns.size(), 0);
                      })
@@ -178,16 +178,16 @@ void describe() {
             while (!k.table().columns.empty()) k.table().removeColumn(k.table().columns.size() - 1);
         });
 
-    auto& row = const_cast<ClassInfo&>(RowObject::cls());
-    row.function<R>("Владелец", "Owner", 0, 0,
+    auto& rowClass = const_cast<ClassInfo&>(RowObject::cls());
+    rowClass.function<R>("Владелец", "Owner", 0, 0,
                     [](R& r, Interpreter&, Args) { return Value::object(r.table()); })
         .function<R>("Получить", "Get", 1, 1,
                      [](R& r, Interpreter&, Args x) { return r.getIndexed(x[0]); })
         .procedure<R>("Установить", "Set", 2, 2,
                       [](R& r, Interpreter&, Args x) { r.setIndexed(x[0], x[1]); });
 
-    auto& c = const_cast<ClassInfo&>(T::cls());
-    c.property<T>("Колонки", "Columns",
+    auto& tableClass = const_cast<ClassInfo&>(T::cls());
+    tableClass.property<T>("Колонки", "Columns",
                   [](T& t) {
                       return Value::object(std::make_shared<ColumnsObject>(
                           std::static_pointer_cast<T>(t.shared_from_this())));
@@ -302,6 +302,13 @@ const ClassInfo& RowObject::cls() {
 const ClassInfo& ValueTableObject::cls() {
     static ClassInfo c("ТаблицаЗначений", "ValueTable");
     return c;
+}
+
+bool ColumnsObject::getDynamic(const Str& folded, Value& out) {
+    int i = table().findColumn(folded);
+    if (i < 0) return false;
+    out = Value::object(table().columns[static_cast<size_t>(i)]);
+    return true;
 }
 
 Value ColumnsObject::getIndexed(const Value& key) {
