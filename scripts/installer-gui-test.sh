@@ -11,7 +11,7 @@ if [ "${1:-}" != --inside-x ]; then
     exec bash "$here/with-xvfb.sh" bash "${BASH_SOURCE[0]}" --inside-x "$@"
 fi
 shift
-prefix="$1" output="$2" driver="$3" photographed="$4"
+prefix="$(realpath -m "$1")" output="$(realpath -m "$2")" driver="$3" photographed="$4"
 shift 4
 
 export NOMVEX_WINEPREFIX="$prefix"

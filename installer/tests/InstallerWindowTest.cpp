@@ -5,6 +5,7 @@
 #include "windows/FormLayout.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -282,7 +283,7 @@ TEST(InstallerWindow, CaptionCloseBoxEndsTheProgram) {
     EXPECT_EQ(process.WaitForExit(), std::optional<DWORD>(0));
 }
 
-TEST(InstallerWindow, FolderChooserCancelEmptiesTheFolder) {
+TEST(InstallerWindow, FolderChooserGivesThePathOrTheEmptyTextOnCancel) {
     InstallerProcess process(g_settings.installer, L"", g_settings.work);
     HWND form = process.WaitForForm();
     ASSERT_TRUE(form);
@@ -300,6 +301,40 @@ TEST(InstallerWindow, FolderChooserCancelEmptiesTheFolder) {
     WaitForWindow([&] { return IsWindow(browser) ? nullptr : form; });
     Sleep(200);
     EXPECT_EQ(WindowText(FindControl(form, Edit1)), L"");
+
+    // Choosing an item: its file-system path, without a trailing backslash.
+    PostMessageW(FindControl(form, Button1), BM_CLICK, 0, 0);
+    browser = WaitForWindow([&]() -> HWND {
+        HWND box = process.TopLevel(L"#32770");
+        return box && box != form ? box : nullptr;
+    });
+    ASSERT_TRUE(browser);
+    HWND tree = WaitForWindow([&]() -> HWND {
+        HWND found = nullptr;
+        EnumChildWindows(
+            browser,
+            [](HWND child, LPARAM data) -> BOOL {
+                wchar_t cls[64] = {};
+                GetClassNameW(child, cls, 64);
+                if (std::wstring(cls) != L"SysTreeView32") return TRUE;
+                *reinterpret_cast<HWND*>(data) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    });
+    ASSERT_TRUE(tree);
+    const LRESULT root = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    ASSERT_NE(root, 0);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, root); // the desktop
+    PostMessageW(browser, WM_COMMAND, IDOK, 0);
+    WaitForWindow([&] { return IsWindow(browser) ? nullptr : form; });
+    Sleep(200);
+    const std::wstring chosen = WindowText(FindControl(form, Edit1));
+    EXPECT_FALSE(chosen.empty());
+    EXPECT_NE(chosen.back(), L'\\') << Narrow(chosen);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(chosen))) << Narrow(chosen);
+
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(process.WaitForExit(), std::optional<DWORD>(0));
 }
