@@ -114,8 +114,8 @@ std::string AnswerReader::readLine(size_t limit, const char* what) {
         if (buffer_.size() - position_ > limit) malformed(std::string("слишком длинная ") + what);
         scanned = buffer_.size() - position_;
         if (!fill()) {
-            if (buffer_.size() == position_ && what == std::string_view("строка статуса") &&
-                headerBytes_ == 0)
+            // Not a single byte before the close: the status line is still to come.
+            if (headerBytes_ == 0 && buffer_.empty())
                 throw AnswerError("соединение закрыто без ответа");
             throw AnswerError("соединение закрыто до конца ответа");
         }
