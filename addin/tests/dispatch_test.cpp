@@ -226,6 +226,21 @@ TEST_F(Dispatch, PropertyWriteFailureIsPrefixed) {
     EXPECT_EQ(addin.member().testMode(), 0);
 }
 
+TEST_F(Dispatch, PropertyReadFailureIsPrefixedAndLeavesTheHostsValue) {
+    AddIn addin;
+    VARIANT unusable;
+    VariantInit(&unusable);
+    unusable.vt = 0x7FFF; // no VARIANT can hold this: clearing it fails
+    unusable.lVal = 12345;
+    EXPECT_EQ(addin->get()->GetPropVal(2, &unusable), S_FALSE);
+    EXPECT_EQ(unusable.vt, 0x7FFF);
+    EXPECT_EQ(unusable.lVal, 12345);
+    const auto reports = addin->takeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].description.rfind(u"Ошибка чтения свойства: ", 0), 0u)
+        << u8(reports[0].description);
+}
+
 TEST_F(Dispatch, BlankMessagesAreNotReported) {
     AddIn addin;
     auto* object = static_cast<AddInObject*>(addin.init());

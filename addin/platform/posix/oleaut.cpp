@@ -327,6 +327,11 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
+    // Like Windows, a type that no VARIANT can hold is refused, not cleared.
+    const VARTYPE base = v->vt & VT_TYPEMASK;
+    if ((base > VT_UINT && base != VT_RECORD) || base == 15 ||
+        (v->vt & ~(VT_TYPEMASK | VT_BYREF | VT_ARRAY)) != 0)
+        return DISP_E_BADVARTYPE;
     if (!(v->vt & VT_BYREF)) {
         if (v->vt & VT_ARRAY) {
             SafeArrayDestroy(v->parray);
@@ -362,7 +367,12 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
             src->punkVal->AddRef();
         }
     }
-    VariantClear(dest);
+    if (const HRESULT cleared = VariantClear(dest); FAILED(cleared)) {
+        if (copy.vt == VT_BSTR && copy.bstrVal != src->bstrVal) SysFreeString(copy.bstrVal);
+        if ((copy.vt == VT_DISPATCH || copy.vt == VT_UNKNOWN) && copy.punkVal)
+            copy.punkVal->Release();
+        return cleared;
+    }
     *dest = copy;
     return S_OK;
 }
