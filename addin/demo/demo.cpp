@@ -1,18 +1,27 @@
-// The main job's demonstration: the add-in as 1C drives it. Builds a gateway
-// request through the members, takes it back as if it were the answer, and
-// walks it with the cursor, printing each step.
+// The main job's demonstration: one mailing as the 1C send form runs it. The
+// add-in is reached through real COM (its DLL registered, the object created
+// by its ProgID); a check request and a send request are built through the
+// members, posted over HTTPS to the gateway, and their answers walked; the
+// output is what the 1C user sees.
+// Usage: nomvex-demo NOMVEX_DLL GATEWAY_URL TEST_CA_DER
+//   GATEWAY_URL is the transport endpoint, e.g. https://127.0.0.1:7214; the
+//   test CA is trusted in the user's ROOT store for the run only.
 
-#include "AddInObj.h"
-#include "Nomvex.h"
+#include "AddInLib.h"
 #include "ole/bstr.h"
 #include "ole/com_ptr.h"
 #include "ole/variant.h"
 #include "text/utf.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 using namespace nomvex;
 
@@ -21,6 +30,13 @@ namespace {
 void print(const std::u16string& line) {
     const std::string utf8 = text::toUtf8(line) + "\n";
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::u16string trimmed(const std::u16string& value) {
+    const auto first = value.find_first_not_of(u" \t\r\n");
+    if (first == std::u16string::npos) return u"";
+    return value.substr(first, value.find_last_not_of(u" \t\r\n") - first + 1);
 }
 
 // The host's connection: answers IErrorLog and prints what the add-in reports.
@@ -55,83 +71,180 @@ public:
     virtual ~Connection() = default;
 };
 
-std::u16string call(ILanguageExtender* addin, const std::u16string& name,
-                    std::initializer_list<std::u16string> args) {
-    ole::Bstr methodName(name);
-    LONG number = -1;
-    addin->FindMethod(methodName.get(), &number);
-    SAFEARRAY* params = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(args.size()));
-    LONG index = 0;
-    for (const auto& arg : args) {
-        ole::Variant value;
-        value.setText(arg);
-        SafeArrayPutElement(params, &index, value.get());
-        ++index;
+// COM for the thread's lifetime.
+class ComApartment {
+public:
+    ComApartment() {
+        if (FAILED(CoInitialize(nullptr))) throw std::runtime_error("CoInitialize failed");
     }
-    ole::Variant result;
-    addin->CallAsFunc(number, result.get(), &params);
-    SafeArrayDestroy(params);
-    if (result.type() == VT_BSTR) return ole::textOf(result.get()->bstrVal);
-    return text::fromUtf8(std::to_string(result.get()->lVal));
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// The add-in registered as the installer registers it, unregistered at the end.
+class Registration {
+public:
+    explicit Registration(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str())) {
+        if (!module_ || call("DllRegisterServer") != S_OK)
+            throw std::runtime_error("the add-in could not be loaded and registered");
+    }
+    ~Registration() {
+        call("DllUnregisterServer");
+        if (module_) FreeLibrary(module_);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    HRESULT call(const char* name) const {
+        using Entry = HRESULT(STDAPICALLTYPE*)();
+        auto entry = reinterpret_cast<Entry>(
+            reinterpret_cast<void*>(module_ ? GetProcAddress(module_, name) : nullptr));
+        return entry ? entry() : E_NOTIMPL;
+    }
+    HMODULE module_;
+};
+
+// The test CA in the user's ROOT store while the object lives.
+class TrustedTestCa {
+public:
+    explicit TrustedTestCa(const std::wstring& derFile) {
+        std::ifstream in(derFile, std::ios::binary);
+        const std::string der((std::istreambuf_iterator<char>(in)), {});
+        store_ =
+            CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+        if (!store_ || der.empty() ||
+            !CertAddEncodedCertificateToStore(
+                store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_))
+            throw std::runtime_error("the test CA could not be added to the ROOT store");
+        // A registry store writes its changes out on commit; the add-in opens its own handle.
+        CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+    }
+    ~TrustedTestCa() {
+        if (added_) CertDeleteCertificateFromStore(added_); // frees the context too
+        if (store_) {
+            CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+            CertCloseStore(store_, 0);
+        }
+    }
+    TrustedTestCa(const TrustedTestCa&) = delete;
+    TrustedTestCa& operator=(const TrustedTestCa&) = delete;
+
+private:
+    HCERTSTORE store_ = nullptr;
+    const CERT_CONTEXT* added_ = nullptr;
+};
+
+// Members by name, arguments in a SAFEARRAY, as the 1C platform calls them.
+class AddIn {
+public:
+    AddIn() {
+        CLSID clsid{};
+        if (FAILED(CLSIDFromProgID(L"AddIn.Nomvex", &clsid)) ||
+            FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IInitDone,
+                                    init_.put())) ||
+            FAILED(init_->Init(&connection_)) ||
+            FAILED(init_->QueryInterface(IID_ILanguageExtender, extender_.put())))
+            throw std::runtime_error("AddIn.Nomvex could not be created through COM");
+    }
+    ~AddIn() {
+        extender_.reset();
+        init_->Done();
+    }
+    AddIn(const AddIn&) = delete;
+    AddIn& operator=(const AddIn&) = delete;
+
+    std::u16string call(const std::u16string& name, std::initializer_list<std::u16string> args) {
+        ole::Bstr methodName(name);
+        LONG number = -1;
+        extender_->FindMethod(methodName.get(), &number);
+        SAFEARRAY* params = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(args.size()));
+        LONG index = 0;
+        for (const auto& arg : args) {
+            ole::Variant value;
+            value.setText(arg);
+            SafeArrayPutElement(params, &index, value.get());
+            ++index;
+        }
+        ole::Variant result;
+        extender_->CallAsFunc(number, result.get(), &params);
+        SafeArrayDestroy(params);
+        if (result.type() == VT_BSTR) return ole::textOf(result.get()->bstrVal);
+        return text::fromUtf8(std::to_string(result.get()->lVal));
+    }
+
+private:
+    Connection connection_;
+    ole::ComPtr<IInitDone> init_;
+    ole::ComPtr<ILanguageExtender> extender_;
+};
+
+// The send form's request: envelope, sender name, action, channel, text, recipients.
+void prepareSend(AddIn& addin, const std::u16string& action) {
+    addin.call(u"НачатьПодготовку", {u"data"});
+    addin.call(u"ДобавитьНоду", {u"login", u"demo", u"", u""});
+    addin.call(u"ДобавитьНоду", {u"password", u"demo-password", u"", u""});
+    addin.call(u"ДобавитьНоду", {u"app", u"1C", u"", u""});
+    addin.call(u"ДобавитьНоду", {u"source", u"Nomvex", u"", u""});
+    addin.call(u"ДобавитьНоду", {u"action", action, u"", u""});
+    addin.call(u"ДобавитьНоду", {u"channel", u"0", u"", u""});
+    addin.call(u"ДобавитьНоду", {u"text", u"Здравствуйте! Ваш заказ готов к выдаче.", u"", u""});
+    for (const auto* number : {u"+79001234567", u"+79007654321", u"+79031112233"})
+        addin.call(u"ДобавитьНоду", {u"to", u"", u"number", number});
 }
 
-LONG property(ILanguageExtender* addin, const std::u16string& name) {
-    ole::Bstr propertyName(name);
-    LONG number = -1;
-    addin->FindProp(propertyName.get(), &number);
-    ole::Variant value;
-    addin->GetPropVal(number, value.get());
-    return value.get()->lVal;
+// Posts the prepared request; false (with what the user would see) on failure.
+bool post(AddIn& addin, const std::u16string& url) {
+    const std::u16string result = addin.call(u"Пост", {url});
+    if (result != u"1") {
+        print(u"Ошибка: " + result);
+        return false;
+    }
+    if (addin.call(u"ПолучитьНоду", {u"code", u""}) != u"1") {
+        print(u"Ошибка: " + addin.call(u"ПолучитьНоду", {u"descr", u""}));
+        return false;
+    }
+    return true;
+}
+
+std::wstring wide(const char* utf8) {
+    const std::u16string text = text::fromUtf8(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+int run(const std::wstring& dll, const std::u16string& gateway, const std::wstring& caFile) {
+    TrustedTestCa trust(caFile);
+    ComApartment com;
+    Registration registration(dll);
+    AddIn addin;
+    const std::u16string url = gateway + u"/send.xml";
+
+    print(u"Проверка рассылки (" + url + u"):");
+    prepareSend(addin, u"check");
+    if (!post(addin, url)) return 1;
+    // The send form asks these three lines as a yes/no question.
+    print(u"  Всего получателей: " + trimmed(addin.call(u"ПолучитьНоду", {u"allRecivers", u""})));
+    print(u"  Цена рассылки: " + trimmed(addin.call(u"ПолучитьНоду", {u"priceOfSending", u""})));
+    print(u"  Вы действительно хотите отправить? Да");
+
+    print(u"Отправка рассылки:");
+    prepareSend(addin, u"send");
+    if (!post(addin, url)) return 1;
+    print(u"  СМС успешно отправлены");
+    return 0;
 }
 
 } // namespace
 
-int main() {
-    ole::ComPtr<IClassFactory> factory;
-    if (FAILED(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put()))) return 1;
-    ole::ComPtr<IInitDone> init;
-    if (FAILED(factory->CreateInstance(nullptr, IID_IInitDone, init.put()))) return 1;
-    Connection connection;
-    init->Init(&connection);
-    ole::ComPtr<ILanguageExtender> addin;
-    init->QueryInterface(IID_ILanguageExtender, addin.put());
-
-    print(u"Запрос, собранный через НачатьПодготовку и ДобавитьНоду:");
-    call(addin.get(), u"НачатьПодготовку", {u"data"});
-    call(addin.get(), u"ДобавитьНоду", {u"login", u"demo", u"", u""});
-    call(addin.get(), u"ДобавитьНоду", {u"text", u"Здравствуйте, Иван!", u"", u""});
-    call(addin.get(), u"ДобавитьНоду", {u"to", u"", u"number", u"79001234567"});
-    call(addin.get(), u"ДобавитьНоду", {u"to", u"", u"number", u"79007654321"});
-
-    // The member object behind the COM object, for the internal entry.
-    auto* member = static_cast<AddInObject*>(static_cast<IInitDone*>(init.get()))->memberObject();
-    const std::string request = member->serializedRequest();
-    print(text::fromUtf8(request));
-
-    print(u"Тот же документ, прочитанный как ответ:");
-    print(u"  acceptAnswer: " + member->acceptAnswer(request));
-    print(u"  ПолучитьНоду(\"text\") = " + call(addin.get(), u"ПолучитьНоду", {u"text", u""}));
-    print(u"  ЗадатьРодительскуюНоду(\"data\") = " +
-          call(addin.get(), u"ЗадатьРодительскуюНоду", {u"data"}));
-    const LONG count = property(addin.get(), u"КоличествоДетей");
-    for (LONG i = 0; i < count; ++i) {
-        const auto name = call(addin.get(), u"ЗадатьДочернююНоду",
-                               {text::fromUtf8(std::to_string(i)), u"number"});
-        ole::Bstr attributeName(u"TextAttribute");
-        LONG number = -1;
-        addin->FindProp(attributeName.get(), &number);
-        ole::Variant attribute;
-        addin->GetPropVal(number, attribute.get());
-        // The element's text is its only child, a text node, at position 0.
-        const std::u16string value =
-            property(addin.get(), u"КоличествоДетей1") > 0
-                ? call(addin.get(), u"ПолучитьДочернююНоду", {u"", u"", u"0"})
-                : u"";
-        print(u"  [" + text::fromUtf8(std::to_string(i)) + u"] " + name + u" = \"" + value + u"\"" +
-              (ole::textOf(attribute.get()->bstrVal).empty()
-                   ? u""
-                   : u", number=" + ole::textOf(attribute.get()->bstrVal)));
+int main(int argc, char** argv) try {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: nomvex-demo NOMVEX_DLL GATEWAY_URL TEST_CA_DER\n");
+        return 2;
     }
-    init->Done();
-    return 0;
+    return run(wide(argv[1]), text::fromUtf8(argv[2]), wide(argv[3]));
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "nomvex-demo: %s\n", error.what());
+    return 1;
 }

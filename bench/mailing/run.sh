@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The mailing benchmark: 10,000 and 100,000 recipients built through the
+# add-in's members as 1C calls them, posted over HTTPS to the gateway
+# simulator (started here on free loopback ports), the answer read back; and
+# the floor, curl posting the same serialised document to the same gateway.
+# Each figure is the best of three runs. Builds its own release tree without
+# sanitizers. Usage: bench/mailing/run.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:-$root/build/bench-mailing}"
+fixture="$root/addin/tests/e2e/gateway_fixture.py"
+
+cmake --preset native -B "$build" -DNOMVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target nomvex-mailing-bench nomvex-gateway -j2 >/dev/null
+bench="$build/bench/mailing/nomvex-mailing-bench"
+
+work="$(mktemp -d)"
+trap 'python3 "$fixture" stop "$work/gateway"; rm -rf "$work"' EXIT
+python3 "$fixture" start "$work/gateway" "$build/gateway/nomvex-gateway"
+port="$(sed -n 's/^transport=//p' "$work/gateway/ports.txt")"
+url="https://127.0.0.1:$port/send.xml"
+ca="$work/gateway/ca.pem"
+
+min() { printf '%s\n' "$@" | sort -g | head -1; }
+field() { sed -n "s/^$1 //p" "$2"; }
+
+printf '%-10s %12s %10s %10s %10s %10s %9s %12s %12s %9s\n' recipients doc_bytes build_s post_s curl_s ratio \
+    peak_MB curl_peak_MB peak/doc ok
+for n in 10000 100000; do
+    posts=() peaks=() curls=() curl_peaks=() builds=()
+    for _ in 1 2 3; do
+        # The gateway keeps nothing between runs that would slow it down.
+        rm -f "$work/gateway/journal/"*
+        SSL_CERT_FILE="$ca" /usr/bin/time -f '%e %M' -o "$work/time.txt" \
+            "$bench" "$url" "$n" "$work/document.xml" >"$work/out.txt"
+        grep -q "^answer code=1 allRecivers=$n " "$work/out.txt" || {
+            echo "unexpected answer:"; cat "$work/out.txt"; exit 1; }
+        builds+=("$(field build_s "$work/out.txt")")
+        posts+=("$(field post_parse_s "$work/out.txt")")
+        peaks+=("$(cut -d' ' -f2 "$work/time.txt")")
+        rm -f "$work/gateway/journal/"*
+        /usr/bin/time -f '%e %M' -o "$work/curl-time.txt" \
+            curl -sS --fail --cacert "$ca" -H 'Content-Type: text/xml' \
+            --data-binary "@$work/document.xml" -o "$work/curl-answer.xml" "$url"
+        grep -q "<allRecivers>$n</allRecivers>" "$work/curl-answer.xml"
+        curls+=("$(cut -d' ' -f1 "$work/curl-time.txt")")
+        curl_peaks+=("$(cut -d' ' -f2 "$work/curl-time.txt")")
+    done
+    doc="$(field document_bytes "$work/out.txt")"
+    post="$(min "${posts[@]}")" curl="$(min "${curls[@]}")" peak="$(min "${peaks[@]}")"
+    ratio="$(echo "$post / $curl" | bc -l)"
+    per_doc="$(echo "$peak * 1024 / $doc" | bc -l)"
+    ok=yes
+    if [ "$(echo "$ratio > 1.5 || $per_doc >= 10" | bc -l)" = 1 ]; then ok=no; fi
+    printf '%-10s %12s %10.3f %10.3f %10.3f %9.2fx %9.1f %12.1f %11.1fx %9s\n' "$n" "$doc" \
+        "$(min "${builds[@]}")" "$post" "$curl" "$ratio" "$(echo "$peak / 1024" | bc -l)" \
+        "$(echo "$(min "${curl_peaks[@]}") / 1024" | bc -l)" "$per_doc" "$ok"
+done
+echo "post_s: Пост (serialise, TLS, POST, answer parsed and read) in the add-in;"
+echo "curl_s: the whole curl process posting the same document; peak: process peak RSS."
