@@ -2,10 +2,10 @@
 # Times the send workload in the interpreter and in Lua 5.4 and prints the
 # ratio. Usage: bench/interpreter/run.sh [path/to/bsl-run]
 # Build bsl-run without sanitizers for a fair figure, e.g.
-#   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target bsl-run
+#   cmake -S . -B build/bench-host -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench-host --target bsl-run
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-runner="${1:-$here/../../build/bench/host/bsl-run}"
+runner="${1:-$here/../../build/bench-host/host/bsl-run}"
 [ -x "$runner" ] || { echo "no bsl-run at $runner" >&2; exit 1; }
 
 seconds() { # command... -> elapsed seconds of the fastest of three runs

@@ -11,9 +11,19 @@ void ScriptError::locate(Str module, int line, int column) {
 
 Str ScriptError::description() const {
     if (!located_) return text_;
-    Str where = U"{" + module_ + U"(" + fromUtf8(std::to_string(line_));
-    if (column_ > 0) where += U"," + fromUtf8(std::to_string(column_));
-    return where + U")}: " + text_;
+    Str out;
+    out.reserve(module_.size() + text_.size() + 24);
+    out += U'{';
+    out += module_;
+    out += U'(';
+    out += fromUtf8(std::to_string(line_));
+    if (column_ > 0) {
+        out += U',';
+        out += fromUtf8(std::to_string(column_));
+    }
+    out += U")}: ";
+    out += text_;
+    return out;
 }
 
 const char* ScriptError::what() const noexcept {

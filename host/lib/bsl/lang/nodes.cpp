@@ -291,18 +291,28 @@ Flow AssignSlotStmt::exec(Frame& f) const {
 }
 
 Flow AppendStmt::exec(Frame& f) const {
-    Value t = tail->eval(f);
+    Value inlinePieces[4];
+    std::vector<Value> heapPieces;
+    Value* pieces = inlinePieces;
+    if (tails.size() > 4) {
+        heapPieces.resize(tails.size());
+        pieces = heapPieces.data();
+    }
+    for (size_t i = 0; i < tails.size(); ++i) pieces[i] = tails[i]->eval(f);
     Value* s = target->slot(f);
-    if (s->isString()) {
+    for (size_t i = 0; i < tails.size(); ++i) {
+        const Value& t = pieces[i];
+        if (!s->isString()) {
+            *s = add(*s, t);
+            continue;
+        }
         if (t.isString()) {
             if (!s->appendInPlace(t.asString())) *s = Value::string(s->asString() + t.asString());
         } else {
             Str text = presentation(t);
             if (!s->appendInPlace(text)) *s = Value::string(s->asString() + text);
         }
-        return Flow::Normal;
     }
-    *s = add(*s, t);
     return Flow::Normal;
 }
 

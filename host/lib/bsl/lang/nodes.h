@@ -209,10 +209,11 @@ struct AssignSlotStmt : Stmt {
     Flow exec(Frame& f) const override;
 };
 
-// X = X + e for a variable X: strings grow in place when nobody shares them.
+// X = X + a + b ... for a variable X: a string grows in place when nobody
+// shares it. The pieces are evaluated first, so they see X as it was.
 struct AppendStmt : Stmt {
     ExprPtr target;
-    ExprPtr tail;
+    std::vector<ExprPtr> tails;
     Flow exec(Frame& f) const override;
 };
 

@@ -414,14 +414,25 @@ private:
         return ma && mb && ma->index == mb->index;
     }
 
+    // ((X + a) + b) + c with X the target: takes a, b, c out of the chain.
+    static bool collectAppendChain(ExprPtr& value, const Expr* target, std::vector<ExprPtr>& tails) {
+        auto* bin = dynamic_cast<BinaryExpr*>(value.get());
+        if (!bin || bin->op != BinaryOp::Add) return false;
+        if (!sameVariable(bin->left.get(), target) &&
+            !collectAppendChain(bin->left, target, tails))
+            return false;
+        tails.push_back(std::move(bin->right));
+        return true;
+    }
+
     StmtPtr assignTo(ExprPtr target, ExprPtr value, const Token& at) {
         if (dynamic_cast<LocalExpr*>(target.get()) || dynamic_cast<ModuleVarExpr*>(target.get())) {
-            // X = X + e keeps growing the same string
-            if (auto* bin = dynamic_cast<BinaryExpr*>(value.get());
-                bin && bin->op == BinaryOp::Add && sameVariable(bin->left.get(), target.get())) {
+            // X = X + a + b keeps growing the same string
+            std::vector<ExprPtr> tails;
+            if (collectAppendChain(value, target.get(), tails)) {
                 auto s = make<AppendStmt>(at);
                 s->target = std::move(target);
-                s->tail = std::move(bin->right);
+                s->tails = std::move(tails);
                 return s;
             }
             auto s = make<AssignSlotStmt>(at);
