@@ -6,7 +6,9 @@
 namespace bsl {
 namespace {
 
-Decimal d(const char* s) { return *Decimal::parse(s); }
+Decimal d(const char* s) {
+    return *Decimal::parse(s);
+}
 
 TEST(Decimal, ArithmeticIsExact) {
     EXPECT_EQ((d("0.1") + d("0.2")).toString(), "0.3");

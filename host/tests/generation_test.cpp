@@ -23,16 +23,22 @@ TEST_P(Generations, HaveWhatCameWithThem) {
 
 const GenerationCase kCases[] = {
     {"regions_in_83", "#Область А\n#КонецОбласти", Generation::V83, ""},
-    {"no_regions_in_82", "#Область А\n#КонецОбласти", Generation::V82, "Неизвестная инструкция препроцессора #ОБЛАСТЬ"},
-    {"no_regions_in_81", "#Region А\n#EndRegion", Generation::V81, "Неизвестная инструкция препроцессора #REGION"},
+    {"no_regions_in_82", "#Область А\n#КонецОбласти", Generation::V82,
+     "Неизвестная инструкция препроцессора #ОБЛАСТЬ"},
+    {"no_regions_in_81", "#Region А\n#EndRegion", Generation::V81,
+     "Неизвестная инструкция препроцессора #REGION"},
     {"strfind_in_83", "Х = СтрНайти(\"а\", \"а\");", Generation::V83, ""},
-    {"no_strfind_in_82", "Х = СтрНайти(\"а\", \"а\");", Generation::V82, "Процедура или функция с указанным именем не определена (СтрНайти)"},
-    {"no_strsplit_in_81", "Х = StrSplit(\"а\", \",\");", Generation::V81, "Процедура или функция с указанным именем не определена (StrSplit)"},
-    {"no_strtemplate_in_82", "Х = СтрШаблон(\"а\");", Generation::V82, "Процедура или функция с указанным именем не определена (СтрШаблон)"},
+    {"no_strfind_in_82", "Х = СтрНайти(\"а\", \"а\");", Generation::V82,
+     "Процедура или функция с указанным именем не определена (СтрНайти)"},
+    {"no_strsplit_in_81", "Х = StrSplit(\"а\", \",\");", Generation::V81,
+     "Процедура или функция с указанным именем не определена (StrSplit)"},
+    {"no_strtemplate_in_82", "Х = СтрШаблон(\"а\");", Generation::V82,
+     "Процедура или функция с указанным именем не определена (СтрШаблон)"},
     {"find_everywhere", "Х = Найти(\"а\", \"а\");", Generation::V81, ""},
     {"preprocessor_if_in_81", "#Если Клиент Тогда\n#КонецЕсли", Generation::V81, ""},
     {"directives_in_82", "&НаКлиенте\nПроцедура П() КонецПроцедуры", Generation::V82, ""},
-    {"no_directives_in_81", "&НаКлиенте\nПроцедура П() КонецПроцедуры", Generation::V81, "Директивы компиляции не поддерживаются"},
+    {"no_directives_in_81", "&НаКлиенте\nПроцедура П() КонецПроцедуры", Generation::V81,
+     "Директивы компиляции не поддерживаются"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Generations, ::testing::ValuesIn(kCases),

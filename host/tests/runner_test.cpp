@@ -35,7 +35,8 @@ RunResult run(const std::string& args) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     RunResult r;
     std::array<char, 256> buf{};
-    while (fgets(buf.data(), buf.size(), pipe.get())) r.out += buf.data();
+    while (fgets(buf.data(), buf.size(), pipe.get()))
+        r.out += buf.data();
     r.status = pclose(pipe.release());
     return r;
 }

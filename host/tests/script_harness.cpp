@@ -21,10 +21,13 @@ Outcome runSnippet(const std::string& source, Generation generation, const std::
         out.description = toUtf8(e.description());
         out.line = e.line();
     }
-    for (size_t i = 0; i < lines.size(); ++i) out.output += (i ? "\n" : "") + lines[i];
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.output += (i ? "\n" : "") + lines[i];
     return out;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 } // namespace bsl::test

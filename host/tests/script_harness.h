@@ -10,14 +10,14 @@
 namespace bsl::test {
 
 struct Outcome {
-    std::string output; // Сообщить lines joined by '\n'
-    std::string error;  // ScriptError::text(), empty when none
+    std::string output;      // Сообщить lines joined by '\n'
+    std::string error;       // ScriptError::text(), empty when none
     std::string description; // ScriptError::description()
     int line = 0;
 };
 
-Outcome runSnippet(const std::string& source,
-                   Generation generation = Generation::V83, const std::string& module = "Тест");
+Outcome runSnippet(const std::string& source, Generation generation = Generation::V83,
+                   const std::string& module = "Тест");
 
 // One conformance case: a module and what it prints or the error it raises.
 struct Case {

@@ -17,10 +17,12 @@ inline void expectCase(const Case& c, Generation g = Generation::V83) {
     EXPECT_EQ(o.output, c.expected) << c.source;
 }
 
-#define BSL_CASE_TABLE(Suite, table)                                                     \
-    class Suite : public ::testing::TestWithParam<Case> {};                              \
-    TEST_P(Suite, Conforms) { expectCase(GetParam()); }                                  \
-    INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table),                   \
+#define BSL_CASE_TABLE(Suite, table)                                                               \
+    class Suite : public ::testing::TestWithParam<Case> {};                                        \
+    TEST_P(Suite, Conforms) {                                                                      \
+        expectCase(GetParam());                                                                    \
+    }                                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table),                             \
                              [](const auto& p) { return std::string(p.param.name); })
 
 } // namespace bsl::test

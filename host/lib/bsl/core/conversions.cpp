@@ -9,7 +9,9 @@
 namespace bsl {
 namespace {
 
-[[noreturn]] void notANumber() { raise("Преобразование значения к типу Число не может быть выполнено"); }
+[[noreturn]] void notANumber() {
+    raise("Преобразование значения к типу Число не может быть выполнено");
+}
 
 Value shiftDate(DateTime d, const Decimal& seconds, bool forward) {
     auto whole = seconds.truncate().toInt64();
@@ -32,7 +34,8 @@ Str datePresentation(DateTime d) {
     if (d.isEmpty()) return Str();
     CivilTime t = d.civil();
     Str year = fromUtf8(std::to_string(t.year));
-    while (year.size() < 4) year.insert(0, 1, U'0');
+    while (year.size() < 4)
+        year.insert(0, 1, U'0');
     return twoDigits(t.day) + U"." + twoDigits(t.month) + U"." + year + U" " +
            fromUtf8(std::to_string(t.hour)) + U":" + twoDigits(t.minute) + U":" +
            twoDigits(t.second);
@@ -41,39 +44,52 @@ Str datePresentation(DateTime d) {
 Str presentation(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Undefined:
-    case Value::Kind::Null: return Str();
-    case Value::Kind::Boolean: return v.asBoolean() ? U"Да" : U"Нет";
-    case Value::Kind::Number: return numberPresentation(v.asNumber());
-    case Value::Kind::String: return v.asString();
-    case Value::Kind::Date: return datePresentation(v.asDate());
-    case Value::Kind::Type: return v.asType().nameRu;
-    case Value::Kind::Object: return v.asObject()->presentation();
+    case Value::Kind::Null:
+        return Str();
+    case Value::Kind::Boolean:
+        return v.asBoolean() ? U"Да" : U"Нет";
+    case Value::Kind::Number:
+        return numberPresentation(v.asNumber());
+    case Value::Kind::String:
+        return v.asString();
+    case Value::Kind::Date:
+        return datePresentation(v.asDate());
+    case Value::Kind::Type:
+        return v.asType().nameRu;
+    case Value::Kind::Object:
+        return v.asObject()->presentation();
     }
     return Str();
 }
 
 Decimal toNumber(const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Number: return v.asNumber();
-    case Value::Kind::Boolean: return Decimal(v.asBoolean() ? 1 : 0);
+    case Value::Kind::Number:
+        return v.asNumber();
+    case Value::Kind::Boolean:
+        return Decimal(v.asBoolean() ? 1 : 0);
     case Value::Kind::String:
         if (auto d = parseNumberText(v.asString())) return *d;
         notANumber();
-    default: notANumber();
+    default:
+        notANumber();
     }
 }
 
 bool toBoolean(const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Boolean: return v.asBoolean();
-    case Value::Kind::Number: return !v.asNumber().isZero();
+    case Value::Kind::Boolean:
+        return v.asBoolean();
+    case Value::Kind::Number:
+        return !v.asNumber().isZero();
     case Value::Kind::String: {
         Str s = foldName(v.asString());
         if (s == U"ДА" || s == U"ИСТИНА" || s == U"TRUE" || s == U"YES") return true;
         if (s == U"НЕТ" || s == U"ЛОЖЬ" || s == U"FALSE" || s == U"NO") return false;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     raise("Преобразование значения к типу Булево не может быть выполнено");
 }
@@ -122,13 +138,20 @@ bool valuesEqual(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
     case Value::Kind::Undefined:
-    case Value::Kind::Null: return true;
-    case Value::Kind::Boolean: return a.asBoolean() == b.asBoolean();
-    case Value::Kind::Number: return a.asNumber() == b.asNumber();
-    case Value::Kind::String: return a.asString() == b.asString();
-    case Value::Kind::Date: return a.asDate() == b.asDate();
-    case Value::Kind::Type: return &a.asType() == &b.asType();
-    case Value::Kind::Object: return a.asObject() == b.asObject();
+    case Value::Kind::Null:
+        return true;
+    case Value::Kind::Boolean:
+        return a.asBoolean() == b.asBoolean();
+    case Value::Kind::Number:
+        return a.asNumber() == b.asNumber();
+    case Value::Kind::String:
+        return a.asString() == b.asString();
+    case Value::Kind::Date:
+        return a.asDate() == b.asDate();
+    case Value::Kind::Type:
+        return &a.asType() == &b.asType();
+    case Value::Kind::Object:
+        return a.asObject() == b.asObject();
     }
     return false;
 }
@@ -136,8 +159,10 @@ bool valuesEqual(const Value& a, const Value& b) {
 int compareValues(const Value& a, const Value& b) {
     if (a.kind() == b.kind()) {
         switch (a.kind()) {
-        case Value::Kind::Boolean: return int(a.asBoolean()) - int(b.asBoolean());
-        case Value::Kind::Number: return a.asNumber().compare(b.asNumber());
+        case Value::Kind::Boolean:
+            return int(a.asBoolean()) - int(b.asBoolean());
+        case Value::Kind::Number:
+            return a.asNumber().compare(b.asNumber());
         case Value::Kind::String: {
             int c = a.asString().compare(b.asString());
             return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -146,7 +171,8 @@ int compareValues(const Value& a, const Value& b) {
             auto x = a.asDate().seconds(), y = b.asDate().seconds();
             return x < y ? -1 : x > y ? 1 : 0;
         }
-        default: break;
+        default:
+            break;
         }
     }
     raise("Операция сравнения на больше-меньше допустима только для значений совпадающих "
@@ -155,21 +181,30 @@ int compareValues(const Value& a, const Value& b) {
 
 size_t hashValue(const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Undefined: return 1;
-    case Value::Kind::Null: return 2;
-    case Value::Kind::Boolean: return v.asBoolean() ? 3 : 4;
-    case Value::Kind::Number: return v.asNumber().hash();
-    case Value::Kind::String: return std::hash<Str>()(v.asString());
-    case Value::Kind::Date: return std::hash<int64_t>()(v.asDate().seconds()) ^ 0x5a5a;
-    case Value::Kind::Type: return std::hash<const void*>()(&v.asType());
-    case Value::Kind::Object: return std::hash<const void*>()(v.asObject().get());
+    case Value::Kind::Undefined:
+        return 1;
+    case Value::Kind::Null:
+        return 2;
+    case Value::Kind::Boolean:
+        return v.asBoolean() ? 3 : 4;
+    case Value::Kind::Number:
+        return v.asNumber().hash();
+    case Value::Kind::String:
+        return std::hash<Str>()(v.asString());
+    case Value::Kind::Date:
+        return std::hash<int64_t>()(v.asDate().seconds()) ^ 0x5a5a;
+    case Value::Kind::Type:
+        return std::hash<const void*>()(&v.asType());
+    case Value::Kind::Object:
+        return std::hash<const void*>()(v.asObject().get());
     }
     return 0;
 }
 
 Value add(const Value& a, const Value& b) {
     switch (a.kind()) {
-    case Value::Kind::Number: return Value::number(a.asNumber() + toNumber(b));
+    case Value::Kind::Number:
+        return Value::number(a.asNumber() + toNumber(b));
     case Value::Kind::String: {
         if (b.isString()) return Value::string(a.asString() + b.asString());
         return Value::string(a.asString() + presentation(b));
@@ -177,7 +212,8 @@ Value add(const Value& a, const Value& b) {
     case Value::Kind::Date:
         if (b.isNumber()) return shiftDate(a.asDate(), b.asNumber(), true);
         notANumber();
-    default: notANumber();
+    default:
+        notANumber();
     }
 }
 
@@ -189,7 +225,9 @@ Value subtract(const Value& a, const Value& b) {
     return Value::number(toNumber(a) - toNumber(b));
 }
 
-Value multiply(const Value& a, const Value& b) { return Value::number(toNumber(a) * toNumber(b)); }
+Value multiply(const Value& a, const Value& b) {
+    return Value::number(toNumber(a) * toNumber(b));
+}
 
 Value divide(const Value& a, const Value& b) {
     Decimal x = toNumber(a), y = toNumber(b);
@@ -203,22 +241,30 @@ Value modulo(const Value& a, const Value& b) {
     return Value::number(x.remainder(y));
 }
 
-Value negate(const Value& a) { return Value::number(-toNumber(a)); }
+Value negate(const Value& a) {
+    return Value::number(-toNumber(a));
+}
 
 bool isFilled(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Undefined:
-    case Value::Kind::Null: return false;
-    case Value::Kind::Boolean: return true;
-    case Value::Kind::Number: return !v.asNumber().isZero();
+    case Value::Kind::Null:
+        return false;
+    case Value::Kind::Boolean:
+        return true;
+    case Value::Kind::Number:
+        return !v.asNumber().isZero();
     case Value::Kind::String: {
         for (char32_t c : v.asString())
             if (!isBlank(c)) return true;
         return false;
     }
-    case Value::Kind::Date: return !v.asDate().isEmpty();
-    case Value::Kind::Type: return true;
-    case Value::Kind::Object: return v.asObject()->isFilled();
+    case Value::Kind::Date:
+        return !v.asDate().isEmpty();
+    case Value::Kind::Type:
+        return true;
+    case Value::Kind::Object:
+        return v.asObject()->isFilled();
     }
     return false;
 }

@@ -5,11 +5,11 @@
 
 namespace bsl {
 
-Str presentation(const Value& v);  // Строка(v), also String + v
-Decimal toNumber(const Value& v);  // Число(v), also Number + v
-bool toBoolean(const Value& v);    // Булево(v)
+Str presentation(const Value& v);    // Строка(v), also String + v
+Decimal toNumber(const Value& v);    // Число(v), also Number + v
+bool toBoolean(const Value& v);      // Булево(v)
 bool conditionValue(const Value& v); // Если v Тогда ...
-DateTime toDate(const Value& v);   // Дата(v) with one argument
+DateTime toDate(const Value& v);     // Дата(v) with one argument
 
 bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b); // < and > : same primitive types only

@@ -141,7 +141,9 @@ Decimal Decimal::operator-() const {
     return fromBig(-mantissa(), scale_);
 }
 
-Decimal Decimal::operator-(const Decimal& o) const { return *this + (-o); }
+Decimal Decimal::operator-(const Decimal& o) const {
+    return *this + (-o);
+}
 
 Decimal Decimal::operator*(const Decimal& o) const {
     if (!big_ && !o.big_) {
@@ -189,8 +191,8 @@ int Decimal::compare(const Decimal& o) const {
     if (!big_ && !o.big_) {
         if (scale_ == o.scale_) return small_ < o.small_ ? -1 : small_ > o.small_ ? 1 : 0;
         int64_t a = small_, b = o.small_;
-        bool ok = scale_ < o.scale_ ? scaleUp(a, o.scale_ - scale_, a)
-                                    : scaleUp(b, scale_ - o.scale_, b);
+        bool ok =
+            scale_ < o.scale_ ? scaleUp(a, o.scale_ - scale_, a) : scaleUp(b, scale_ - o.scale_, b);
         if (ok) return a < b ? -1 : a > b ? 1 : 0;
     }
     int scale = std::max(scale_, o.scale_);
@@ -200,7 +202,9 @@ int Decimal::compare(const Decimal& o) const {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool Decimal::isNegative() const { return big_ ? sgn(*big_) < 0 : small_ < 0; }
+bool Decimal::isNegative() const {
+    return big_ ? sgn(*big_) < 0 : small_ < 0;
+}
 
 Decimal Decimal::round(int digits, RoundMode mode) const {
     if (scale_ <= digits) return *this;
@@ -234,7 +238,9 @@ std::optional<int64_t> Decimal::toInt64() const {
     return small_;
 }
 
-double Decimal::toDouble() const { return std::stod(toString()); }
+double Decimal::toDouble() const {
+    return std::stod(toString());
+}
 
 std::string Decimal::toString() const {
     std::string digits = big_ ? big_->get_str(10) : std::to_string(small_);

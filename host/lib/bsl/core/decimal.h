@@ -60,7 +60,7 @@ private:
     void normalize();
 
     int64_t small_ = 0;
-    int32_t scale_ = 0; // number of fractional digits, never negative
+    int32_t scale_ = 0;                    // number of fractional digits, never negative
     std::shared_ptr<const mpz_class> big_; // set when the mantissa leaves int64
 };
 

@@ -31,7 +31,11 @@ const char* ScriptError::what() const noexcept {
     return what_.c_str();
 }
 
-void raise(std::string_view utf8Text) { throw ScriptError(fromUtf8(utf8Text)); }
-void raise(Str text) { throw ScriptError(std::move(text)); }
+void raise(std::string_view utf8Text) {
+    throw ScriptError(fromUtf8(utf8Text));
+}
+void raise(Str text) {
+    throw ScriptError(std::move(text));
+}
 
 } // namespace bsl

@@ -24,8 +24,10 @@ const Since kGlobalNamesSince[] = {
 
 Generation featureSince(Feature f) {
     switch (f) {
-    case Feature::Regions: return Generation::V83;
-    case Feature::CompileDirectives: return Generation::V82;
+    case Feature::Regions:
+        return Generation::V83;
+    case Feature::CompileDirectives:
+        return Generation::V82;
     }
     return Generation::V83;
 }
@@ -52,7 +54,9 @@ std::optional<Generation> parseGeneration(std::string_view text) {
     return std::nullopt;
 }
 
-Dialect dialectOf(Generation g) { return g == Generation::V77 ? Dialect::V77 : Dialect::V8; }
+Dialect dialectOf(Generation g) {
+    return g == Generation::V77 ? Dialect::V77 : Dialect::V8;
+}
 
 bool hasFeature(Generation g, Feature f) {
     if (dialectOf(g) != Dialect::V8) return false;

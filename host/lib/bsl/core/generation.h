@@ -18,8 +18,8 @@ Dialect dialectOf(Generation g);
 
 // Language features that a generation may lack.
 enum class Feature {
-    Regions,             // #Область / #Region
-    CompileDirectives,   // &НаКлиенте, &НаСервере, ...
+    Regions,           // #Область / #Region
+    CompileDirectives, // &НаКлиенте, &НаСервере, ...
 };
 
 bool hasFeature(Generation g, Feature f);

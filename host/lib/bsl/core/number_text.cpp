@@ -22,7 +22,8 @@ Str formatNumber(const Decimal& value, const NumberStyle& style) {
         if (static_cast<int>(intPart.size()) > intRoom && !(intPart == "0" && intRoom == 0)) {
             // does not fit: the platform shows nines of the allowed width
             intPart.assign(static_cast<size_t>(intRoom), '9');
-            for (auto& c : fracPart) c = '9';
+            for (auto& c : fracPart)
+                c = '9';
         }
         if (style.leadingZeros && static_cast<int>(intPart.size()) < intRoom)
             intPart.insert(0, static_cast<size_t>(intRoom) - intPart.size(), '0');
@@ -48,12 +49,16 @@ Str formatNumber(const Decimal& value, const NumberStyle& style) {
     return out;
 }
 
-Str numberPresentation(const Decimal& d) { return formatNumber(d, NumberStyle{}); }
+Str numberPresentation(const Decimal& d) {
+    return formatNumber(d, NumberStyle{});
+}
 
 std::optional<Decimal> parseNumberText(StrView text) {
     size_t b = 0, e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
     std::string ascii;
     for (size_t i = b; i < e; ++i) {
         char32_t c = text[i];

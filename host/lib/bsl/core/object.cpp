@@ -31,8 +31,12 @@ int ClassInfo::findMethod(const Str& folded) const {
     return it == methodIndex_.end() ? -1 : it->second;
 }
 
-bool Object::getDynamic(const Str&, Value&) { return false; }
-bool Object::setDynamic(const Str&, const Value&) { return false; }
+bool Object::getDynamic(const Str&, Value&) {
+    return false;
+}
+bool Object::setDynamic(const Str&, const Value&) {
+    return false;
+}
 
 Value Object::getIndexed(const Value&) {
     raise("Получение элемента по индексу для значения не используется");
@@ -46,7 +50,9 @@ std::unique_ptr<Iterator> Object::iterate() {
     raise("Итератор для значения не определен");
 }
 
-Str Object::presentation() const { return classInfo().type().nameRu; }
+Str Object::presentation() const {
+    return classInfo().type().nameRu;
+}
 
 Value getProperty(const ObjectRef& obj, const Str& folded, const Str& shownName) {
     int i = obj->classInfo().findProperty(folded);

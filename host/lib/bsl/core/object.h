@@ -48,8 +48,8 @@ public:
     // Typed helpers: T is the object class the members belong to.
     template <class T, class Get>
     ClassInfo& property(std::string_view ru, std::string_view en, Get get) {
-        return addProperty(PropertyDef{u(ru), u(en),
-                                       [get](Object& o) { return get(static_cast<T&>(o)); }, {}});
+        return addProperty(
+            PropertyDef{u(ru), u(en), [get](Object& o) { return get(static_cast<T&>(o)); }, {}});
     }
     template <class T, class Get, class Set>
     ClassInfo& property(std::string_view ru, std::string_view en, Get get, Set set) {
@@ -60,10 +60,9 @@ public:
     template <class T, class Fn>
     ClassInfo& function(std::string_view ru, std::string_view en, int minArgs, int maxArgs, Fn fn,
                         uint32_t outArgs = 0) {
-        return addMethod(MethodDef{u(ru), u(en), minArgs, maxArgs, true, outArgs,
-                                   [fn](Object& o, Interpreter& in, Args a) {
-                                       return fn(static_cast<T&>(o), in, a);
-                                   }});
+        return addMethod(MethodDef{
+            u(ru), u(en), minArgs, maxArgs, true, outArgs,
+            [fn](Object& o, Interpreter& in, Args a) { return fn(static_cast<T&>(o), in, a); }});
     }
     template <class T, class Fn>
     ClassInfo& procedure(std::string_view ru, std::string_view en, int minArgs, int maxArgs,

@@ -116,23 +116,28 @@ char32_t toLower(char32_t c) {
 
 Str upper(StrView s) {
     Str r(s);
-    for (auto& c : r) c = toUpper(c);
+    for (auto& c : r)
+        c = toUpper(c);
     return r;
 }
 
 Str lower(StrView s) {
     Str r(s);
-    for (auto& c : r) c = toLower(c);
+    for (auto& c : r)
+        c = toLower(c);
     return r;
 }
 
 Str foldName(StrView name) {
     Str r(name);
-    for (auto& c : r) c = toUpper(c);
+    for (auto& c : r)
+        c = toUpper(c);
     return r;
 }
 
-bool sameName(StrView a, StrView b) { return a.size() == b.size() && foldName(a) == foldName(b); }
+bool sameName(StrView a, StrView b) {
+    return a.size() == b.size() && foldName(a) == foldName(b);
+}
 
 bool isBlank(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0xA0 || c == 0x0B ||
@@ -144,6 +149,8 @@ bool isLetter(char32_t c) {
     return iswalpha_l(static_cast<wint_t>(c), utf8Locale()) != 0;
 }
 
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace bsl

@@ -25,7 +25,9 @@ bool isLetter(char32_t c);
 bool isDigit(char32_t c);
 
 // Shorthand for literals in C++ sources written in UTF-8.
-inline Str u(std::string_view utf8) { return fromUtf8(utf8); }
+inline Str u(std::string_view utf8) {
+    return fromUtf8(utf8);
+}
 
 struct FoldedHash {
     size_t operator()(const Str& s) const noexcept { return std::hash<Str>()(s); }

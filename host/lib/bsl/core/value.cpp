@@ -23,14 +23,22 @@ bool Value::appendInPlace(StrView tail) {
 
 const TypeInfo& Value::type() const {
     switch (kind()) {
-    case Kind::Undefined: return types::Undefined;
-    case Kind::Null: return types::Null;
-    case Kind::Boolean: return types::Boolean;
-    case Kind::Number: return types::Number;
-    case Kind::String: return types::String;
-    case Kind::Date: return types::Date;
-    case Kind::Type: return types::Type;
-    case Kind::Object: return asObject()->classInfo().type();
+    case Kind::Undefined:
+        return types::Undefined;
+    case Kind::Null:
+        return types::Null;
+    case Kind::Boolean:
+        return types::Boolean;
+    case Kind::Number:
+        return types::Number;
+    case Kind::String:
+        return types::String;
+    case Kind::Date:
+        return types::Date;
+    case Kind::Type:
+        return types::Type;
+    case Kind::Object:
+        return asObject()->classInfo().type();
     }
     return types::Undefined;
 }

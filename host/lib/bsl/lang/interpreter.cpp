@@ -67,8 +67,7 @@ Interpreter::Interpreter(HostSettings settings)
             std::tm local{};
             localtime_r(&now, &local);
             auto d = DateTime::fromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                          local.tm_hour, local.tm_min,
-                                          std::min(local.tm_sec, 59)});
+                                          local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)});
             return d ? *d : DateTime();
         };
     }
@@ -80,7 +79,8 @@ std::shared_ptr<Module> Interpreter::compile(StrView source, const Str& moduleNa
                                              CompileOptions options) {
     LexerOptions lex;
     lex.generation = settings_.generation;
-    for (const Str& s : settings_.preprocessorSymbols) lex.symbols.insert(foldName(s));
+    for (const Str& s : settings_.preprocessorSymbols)
+        lex.symbols.insert(foldName(s));
     std::vector<Token> tokens;
     try {
         tokens = tokenize(source, lex);
@@ -99,13 +99,18 @@ Value Interpreter::call(Module& module, const Str& name, std::vector<Value>& arg
     const Method* m = module.findMethod(foldName(name));
     if (!m) raise(u("Метод объекта не обнаружен (") + name + U")");
     std::unique_ptr<bool[]> given(new bool[args.size() + 1]);
-    for (size_t i = 0; i < args.size(); ++i) given[i] = true;
+    for (size_t i = 0; i < args.size(); ++i)
+        given[i] = true;
     return invokeMethod(*this, module, *m, args.data(), given.get(), args.size());
 }
 
-void Interpreter::message(const Str& text) { settings_.message(text); }
+void Interpreter::message(const Str& text) {
+    settings_.message(text);
+}
 
-DateTime Interpreter::now() const { return settings_.clock(); }
+DateTime Interpreter::now() const {
+    return settings_.clock();
+}
 
 const ScriptError* Interpreter::currentError() const {
     return internal_->handling.empty() ? nullptr : &internal_->handling.back();

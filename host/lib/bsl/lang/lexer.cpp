@@ -127,7 +127,8 @@ private:
             } else if (c == U' ' || c == U'\t' || c == U'\r' || c == 0xA0 || c == 0xFEFF) {
                 ++pos_;
             } else if (c == U'/' && peek(1) == U'/') {
-                while (pos_ < src_.size() && peek() != U'\n') ++pos_;
+                while (pos_ < src_.size() && peek() != U'\n')
+                    ++pos_;
             } else {
                 return;
             }
@@ -136,7 +137,8 @@ private:
 
     Str readName() {
         size_t b = pos_;
-        while (pos_ < src_.size() && (isLetter(peek()) || isDigit(peek()))) ++pos_;
+        while (pos_ < src_.size() && (isLetter(peek()) || isDigit(peek())))
+            ++pos_;
         return Str(src_.substr(b, pos_ - b));
     }
 
@@ -182,11 +184,13 @@ private:
 
     Token number(Token& t) {
         std::string digits;
-        while (isDigit(peek())) digits += static_cast<char>(src_[pos_++]);
+        while (isDigit(peek()))
+            digits += static_cast<char>(src_[pos_++]);
         if (peek() == U'.' && isDigit(peek(1))) {
             digits += '.';
             ++pos_;
-            while (isDigit(peek())) digits += static_cast<char>(src_[pos_++]);
+            while (isDigit(peek()))
+                digits += static_cast<char>(src_[pos_++]);
         }
         t.kind = TokenKind::Number;
         t.number = *Decimal::parse(digits);
@@ -214,7 +218,8 @@ private:
                     while (peek() == U' ' || peek() == U'\t' || peek() == U'\r' || peek() == 0xA0)
                         ++pos_;
                     if (peek() == U'/' && peek(1) == U'/') {
-                        while (pos_ < src_.size() && peek() != U'\n') ++pos_;
+                        while (pos_ < src_.size() && peek() != U'\n')
+                            ++pos_;
                     }
                     if (peek() == U'\n') {
                         ++pos_;
@@ -248,7 +253,8 @@ private:
         }
         if (digits.size() != 8 && digits.size() != 12 && digits.size() != 14)
             fail(t.line, t.column, "Неверная константа типа Дата");
-        while (digits.size() < 14) digits += '0';
+        while (digits.size() < 14)
+            digits += '0';
         auto num = [&](size_t from, size_t len) { return std::stoi(digits.substr(from, len)); };
         CivilTime ct{num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2)};
         t.kind = TokenKind::Date;
@@ -266,12 +272,24 @@ private:
         char32_t c = src_[pos_++];
         t.kind = TokenKind::Punct;
         switch (c) {
-        case U'+': t.punct = Punct::Plus; break;
-        case U'-': t.punct = Punct::Minus; break;
-        case U'*': t.punct = Punct::Star; break;
-        case U'/': t.punct = Punct::Slash; break;
-        case U'%': t.punct = Punct::Percent; break;
-        case U'=': t.punct = Punct::Eq; break;
+        case U'+':
+            t.punct = Punct::Plus;
+            break;
+        case U'-':
+            t.punct = Punct::Minus;
+            break;
+        case U'*':
+            t.punct = Punct::Star;
+            break;
+        case U'/':
+            t.punct = Punct::Slash;
+            break;
+        case U'%':
+            t.punct = Punct::Percent;
+            break;
+        case U'=':
+            t.punct = Punct::Eq;
+            break;
         case U'<':
             if (peek() == U'>') {
                 ++pos_;
@@ -291,19 +309,38 @@ private:
                 t.punct = Punct::Gt;
             }
             break;
-        case U'(': t.punct = Punct::LParen; break;
-        case U')': t.punct = Punct::RParen; break;
-        case U'[': t.punct = Punct::LBracket; break;
-        case U']': t.punct = Punct::RBracket; break;
-        case U',': t.punct = Punct::Comma; break;
-        case U';': t.punct = Punct::Semicolon; break;
-        case U'.': t.punct = Punct::Dot; break;
-        case U'?': t.punct = Punct::Question; break;
-        case U'~': t.punct = Punct::Tilde; break;
-        case U':': t.punct = Punct::Colon; break;
+        case U'(':
+            t.punct = Punct::LParen;
+            break;
+        case U')':
+            t.punct = Punct::RParen;
+            break;
+        case U'[':
+            t.punct = Punct::LBracket;
+            break;
+        case U']':
+            t.punct = Punct::RBracket;
+            break;
+        case U',':
+            t.punct = Punct::Comma;
+            break;
+        case U';':
+            t.punct = Punct::Semicolon;
+            break;
+        case U'.':
+            t.punct = Punct::Dot;
+            break;
+        case U'?':
+            t.punct = Punct::Question;
+            break;
+        case U'~':
+            t.punct = Punct::Tilde;
+            break;
+        case U':':
+            t.punct = Punct::Colon;
+            break;
         default:
-            fail(t.line, t.column,
-                 "Неизвестный символ '" + toUtf8(Str(1, c)) + "'");
+            fail(t.line, t.column, "Неизвестный символ '" + toUtf8(Str(1, c)) + "'");
         }
         return t;
     }
@@ -314,11 +351,13 @@ private:
     std::vector<Str> lineWords() {
         std::vector<Str> words;
         for (;;) {
-            while (peek() == U' ' || peek() == U'\t' || peek() == U'\r' || peek() == 0xA0) ++pos_;
+            while (peek() == U' ' || peek() == U'\t' || peek() == U'\r' || peek() == 0xA0)
+                ++pos_;
             char32_t c = peek();
             if (c == 0 || c == U'\n') break;
             if (c == U'/' && peek(1) == U'/') {
-                while (pos_ < src_.size() && peek() != U'\n') ++pos_;
+                while (pos_ < src_.size() && peek() != U'\n')
+                    ++pos_;
                 break;
             }
             if (c == U'(' || c == U')') {
@@ -335,12 +374,14 @@ private:
     }
 
     void skipLine() {
-        while (pos_ < src_.size() && peek() != U'\n') ++pos_;
+        while (pos_ < src_.size() && peek() != U'\n')
+            ++pos_;
     }
 
     void preprocessor(int line, int col) {
         ++pos_;
-        while (peek() == U' ' || peek() == U'\t') ++pos_;
+        while (peek() == U' ' || peek() == U'\t')
+            ++pos_;
         Str name = foldName(readName());
         if (name == U"ОБЛАСТЬ" || name == U"REGION") {
             if (!hasFeature(options_.generation, Feature::Regions))
@@ -433,14 +474,32 @@ private:
     static bool knownSymbol(const Str& s) {
         static const std::unordered_set<Str> known = [] {
             std::unordered_set<Str> k;
-            for (const char* n :
-                 {"Сервер", "Server", "Клиент", "Client", "НаСервере", "AtServer", "НаКлиенте",
-                  "AtClient", "ТолстыйКлиентОбычноеПриложение", "ThickClientOrdinaryApplication",
-                  "ТолстыйКлиентУправляемоеПриложение", "ThickClientManagedApplication",
-                  "ТонкийКлиент", "ThinClient", "ВебКлиент", "WebClient", "ВнешнееСоединение",
-                  "ExternalConnection", "МобильныйКлиент", "MobileClient",
-                  "МобильноеПриложениеКлиент", "MobileAppClient", "МобильноеПриложениеСервер",
-                  "MobileAppServer", "МобильныйАвтономныйСервер", "MobileStandaloneServer"})
+            for (const char* n : {"Сервер",
+                                  "Server",
+                                  "Клиент",
+                                  "Client",
+                                  "НаСервере",
+                                  "AtServer",
+                                  "НаКлиенте",
+                                  "AtClient",
+                                  "ТолстыйКлиентОбычноеПриложение",
+                                  "ThickClientOrdinaryApplication",
+                                  "ТолстыйКлиентУправляемоеПриложение",
+                                  "ThickClientManagedApplication",
+                                  "ТонкийКлиент",
+                                  "ThinClient",
+                                  "ВебКлиент",
+                                  "WebClient",
+                                  "ВнешнееСоединение",
+                                  "ExternalConnection",
+                                  "МобильныйКлиент",
+                                  "MobileClient",
+                                  "МобильноеПриложениеКлиент",
+                                  "MobileAppClient",
+                                  "МобильноеПриложениеСервер",
+                                  "MobileAppServer",
+                                  "МобильныйАвтономныйСервер",
+                                  "MobileStandaloneServer"})
                 k.insert(foldName(fromUtf8(n)));
             return k;
         }();

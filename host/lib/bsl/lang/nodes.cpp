@@ -105,8 +105,8 @@ Flow execBlock(const Block& block, Frame& f) {
     return Flow::Normal;
 }
 
-Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args,
-                   const bool* given, size_t count) {
+Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args, const bool* given,
+                   size_t count) {
     if (count > m.params.size()) raise("Слишком много фактических параметров");
     DepthGuard depth(in);
     const size_t n = m.localNames.size();
@@ -140,14 +140,20 @@ Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args
     return std::move(frame.result);
 }
 
-Value ModuleVarExpr::eval(Frame& f) const { return f.module.variables[static_cast<size_t>(index)]; }
+Value ModuleVarExpr::eval(Frame& f) const {
+    return f.module.variables[static_cast<size_t>(index)];
+}
 Value* ModuleVarExpr::slot(Frame& f) const {
     return &f.module.variables[static_cast<size_t>(index)];
 }
 
-Value ContextPropertyExpr::eval(Frame&) const { return getProperty(object, folded, shown); }
+Value ContextPropertyExpr::eval(Frame&) const {
+    return getProperty(object, folded, shown);
+}
 
-Value GlobalPropertyExpr::eval(Frame& f) const { return property->get(f.in); }
+Value GlobalPropertyExpr::eval(Frame& f) const {
+    return property->get(f.in);
+}
 
 Value PropertyExpr::eval(Frame& f) const {
     Value v = object->eval(f);
@@ -181,15 +187,24 @@ Value BinaryExpr::eval(Frame& f) const {
     case BinaryOp::Sub:
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
         return subtract(a, b);
-    case BinaryOp::Mul: return multiply(a, b);
-    case BinaryOp::Div: return divide(a, b);
-    case BinaryOp::Mod: return modulo(a, b);
-    case BinaryOp::Eq: return Value::boolean(valuesEqual(a, b));
-    case BinaryOp::Ne: return Value::boolean(!valuesEqual(a, b));
-    case BinaryOp::Lt: return Value::boolean(compareValues(a, b) < 0);
-    case BinaryOp::Gt: return Value::boolean(compareValues(a, b) > 0);
-    case BinaryOp::Le: return Value::boolean(compareValues(a, b) <= 0);
-    case BinaryOp::Ge: return Value::boolean(compareValues(a, b) >= 0);
+    case BinaryOp::Mul:
+        return multiply(a, b);
+    case BinaryOp::Div:
+        return divide(a, b);
+    case BinaryOp::Mod:
+        return modulo(a, b);
+    case BinaryOp::Eq:
+        return Value::boolean(valuesEqual(a, b));
+    case BinaryOp::Ne:
+        return Value::boolean(!valuesEqual(a, b));
+    case BinaryOp::Lt:
+        return Value::boolean(compareValues(a, b) < 0);
+    case BinaryOp::Gt:
+        return Value::boolean(compareValues(a, b) > 0);
+    case BinaryOp::Le:
+        return Value::boolean(compareValues(a, b) <= 0);
+    case BinaryOp::Ge:
+        return Value::boolean(compareValues(a, b) >= 0);
     }
     return Value();
 }
@@ -204,7 +219,9 @@ Value OrExpr::eval(Frame& f) const {
     return Value::boolean(conditionValue(right->eval(f)));
 }
 
-Value NotExpr::eval(Frame& f) const { return Value::boolean(!conditionValue(operand->eval(f))); }
+Value NotExpr::eval(Frame& f) const {
+    return Value::boolean(!conditionValue(operand->eval(f)));
+}
 
 Value NegateExpr::eval(Frame& f) const {
     Value v = operand->eval(f);
@@ -267,7 +284,8 @@ Value NewExpr::eval(Frame& f) const {
             if (arr.isObject()) {
                 auto it = arr.asObject()->iterate();
                 Value item;
-                while (it->next(item)) params.push_back(item);
+                while (it->next(item))
+                    params.push_back(item);
             } else if (!arr.isUndefined()) {
                 raise("Неверный тип параметра конструктора");
             }
@@ -298,7 +316,8 @@ Flow AppendStmt::exec(Frame& f) const {
         heapPieces.resize(tails.size());
         pieces = heapPieces.data();
     }
-    for (size_t i = 0; i < tails.size(); ++i) pieces[i] = tails[i]->eval(f);
+    for (size_t i = 0; i < tails.size(); ++i)
+        pieces[i] = tails[i]->eval(f);
     Value* s = target->slot(f);
     for (size_t i = 0; i < tails.size(); ++i) {
         const Value& t = pieces[i];

@@ -79,8 +79,8 @@ public:
 
 // Runs a module method with arguments already evaluated; `given` marks the
 // arguments written at the call (a skipped one takes the default value).
-Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args,
-                   const bool* given, size_t count);
+Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args, const bool* given,
+                   size_t count);
 
 // ---- nodes -------------------------------------------------------------
 
@@ -189,7 +189,7 @@ struct MethodCallExpr : Expr {
 };
 
 struct NewExpr : Expr {
-    Str typeName;                        // Новый Тип(...)
+    Str typeName; // Новый Тип(...)
     const Constructor* constructor = nullptr;
     ExprPtr typeNameExpr, argsArrayExpr; // Новый("Тип", Параметры)
     ArgList args;

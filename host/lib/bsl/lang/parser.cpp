@@ -11,17 +11,28 @@ constexpr int kMaxNesting = 200;
 
 const char* keywordText(Keyword k) {
     switch (k) {
-    case Keyword::Then: return "Тогда (Then)";
-    case Keyword::EndIf: return "КонецЕсли (EndIf)";
-    case Keyword::Do: return "Цикл (Do)";
-    case Keyword::EndDo: return "КонецЦикла (EndDo)";
-    case Keyword::To: return "По (To)";
-    case Keyword::In: return "Из (In)";
-    case Keyword::Except: return "Исключение (Except)";
-    case Keyword::EndTry: return "КонецПопытки (EndTry)";
-    case Keyword::EndProcedure: return "КонецПроцедуры (EndProcedure)";
-    case Keyword::EndFunction: return "КонецФункции (EndFunction)";
-    default: return "";
+    case Keyword::Then:
+        return "Тогда (Then)";
+    case Keyword::EndIf:
+        return "КонецЕсли (EndIf)";
+    case Keyword::Do:
+        return "Цикл (Do)";
+    case Keyword::EndDo:
+        return "КонецЦикла (EndDo)";
+    case Keyword::To:
+        return "По (To)";
+    case Keyword::In:
+        return "Из (In)";
+    case Keyword::Except:
+        return "Исключение (Except)";
+    case Keyword::EndTry:
+        return "КонецПопытки (EndTry)";
+    case Keyword::EndProcedure:
+        return "КонецПроцедуры (EndProcedure)";
+    case Keyword::EndFunction:
+        return "КонецФункции (EndFunction)";
+    default:
+        return "";
     }
 }
 
@@ -30,8 +41,8 @@ bool knownDirective(const Str& folded) {
         std::unordered_set<Str> n;
         for (const char* s :
              {"НаКлиенте", "AtClient", "НаСервере", "AtServer", "НаСервереБезКонтекста",
-              "AtServerNoContext", "НаКлиентеНаСервереБезКонтекста",
-              "AtClientAtServerNoContext", "НаКлиентеНаСервере", "AtClientAtServer"})
+              "AtServerNoContext", "НаКлиентеНаСервереБезКонтекста", "AtClientAtServerNoContext",
+              "НаКлиентеНаСервере", "AtClientAtServer"})
             n.insert(foldName(fromUtf8(s)));
         return n;
     }();
@@ -80,9 +91,7 @@ private:
     // ---- tokens -------------------------------------------------------
 
     const Token& cur() const { return t_[pos_]; }
-    const Token& peekTok(size_t k = 1) const {
-        return t_[std::min(pos_ + k, t_.size() - 1)];
-    }
+    const Token& peekTok(size_t k = 1) const { return t_[std::min(pos_ + k, t_.size() - 1)]; }
     bool at(TokenKind k) const { return cur().kind == k; }
     bool isKw(Keyword k) const { return cur().kind == TokenKind::Keyword && cur().keyword == k; }
     bool isPunct(Punct p) const { return cur().kind == TokenKind::Punct && cur().punct == p; }
@@ -120,8 +129,8 @@ private:
             const Token& n = t_[i + 1];
             if (n.kind != TokenKind::Identifier) continue;
             if (module_->methodIndex.count(n.folded))
-                failAt(n, u("Процедура или функция с указанным именем уже определена (") +
-                              n.text + U")");
+                failAt(n, u("Процедура или функция с указанным именем уже определена (") + n.text +
+                              U")");
             auto m = std::make_unique<Method>();
             m->name = n.text;
             m->isFunction = k.keyword == Keyword::Function;
@@ -241,16 +250,26 @@ private:
             v = Value::number(negative ? -tok.number : tok.number);
             negative = false;
             break;
-        case TokenKind::String: v = Value::string(tok.text); break;
-        case TokenKind::Date: v = Value::date(tok.date); break;
-        case TokenKind::Keyword:
-            if (tok.keyword == Keyword::True) v = Value::boolean(true);
-            else if (tok.keyword == Keyword::False) v = Value::boolean(false);
-            else if (tok.keyword == Keyword::Undefined) v = Value();
-            else if (tok.keyword == Keyword::Null) v = Value::null();
-            else fail("Ожидается константа");
+        case TokenKind::String:
+            v = Value::string(tok.text);
             break;
-        default: fail("Ожидается константа");
+        case TokenKind::Date:
+            v = Value::date(tok.date);
+            break;
+        case TokenKind::Keyword:
+            if (tok.keyword == Keyword::True)
+                v = Value::boolean(true);
+            else if (tok.keyword == Keyword::False)
+                v = Value::boolean(false);
+            else if (tok.keyword == Keyword::Undefined)
+                v = Value();
+            else if (tok.keyword == Keyword::Null)
+                v = Value::null();
+            else
+                fail("Ожидается константа");
+            break;
+        default:
+            fail("Ожидается константа");
         }
         if (negative) fail("Ожидается константа");
         advance();
@@ -279,14 +298,17 @@ private:
         case Keyword::EndProcedure:
         case Keyword::EndFunction:
         case Keyword::Procedure:
-        case Keyword::Function: return true;
-        default: return false;
+        case Keyword::Function:
+            return true;
+        default:
+            return false;
         }
     }
 
     Block parseBlock(bool inLoop, bool inHandler) {
         Block b;
-        while (!atBlockEnd()) parseStatementInto(b, inLoop, inHandler);
+        while (!atBlockEnd())
+            parseStatementInto(b, inLoop, inHandler);
         return b;
     }
 
@@ -315,7 +337,8 @@ private:
         const Token& start = cur();
         if (start.kind == TokenKind::Keyword) {
             switch (start.keyword) {
-            case Keyword::If: return parseIf(inLoop, inHandler);
+            case Keyword::If:
+                return parseIf(inLoop, inHandler);
             case Keyword::While: {
                 advance();
                 auto s = make<WhileStmt>(start);
@@ -325,7 +348,8 @@ private:
                 expectKw(Keyword::EndDo);
                 return s;
             }
-            case Keyword::For: return parseFor(inHandler);
+            case Keyword::For:
+                return parseFor(inHandler);
             case Keyword::Try: {
                 advance();
                 auto s = make<TryStmt>(start);
@@ -369,9 +393,12 @@ private:
                     failAt(start, u("Оператор Продолжить (Continue) может употребляться "
                                     "только внутри цикла"));
                 return make<ContinueStmt>(start);
-            case Keyword::Var: fail("Объявления переменных должны предшествовать операторам");
-            case Keyword::Goto: fail("Оператор Перейти (Goto) не поддерживается");
-            default: fail("Ожидается оператор");
+            case Keyword::Var:
+                fail("Объявления переменных должны предшествовать операторам");
+            case Keyword::Goto:
+                fail("Оператор Перейти (Goto) не поддерживается");
+            default:
+                fail("Ожидается оператор");
             }
         }
         if (start.kind != TokenKind::Identifier) fail("Ожидается оператор");
@@ -415,11 +442,11 @@ private:
     }
 
     // ((X + a) + b) + c with X the target: takes a, b, c out of the chain.
-    static bool collectAppendChain(ExprPtr& value, const Expr* target, std::vector<ExprPtr>& tails) {
+    static bool collectAppendChain(ExprPtr& value, const Expr* target,
+                                   std::vector<ExprPtr>& tails) {
         auto* bin = dynamic_cast<BinaryExpr*>(value.get());
         if (!bin || bin->op != BinaryOp::Add) return false;
-        if (!sameVariable(bin->left.get(), target) &&
-            !collectAppendChain(bin->left, target, tails))
+        if (!sameVariable(bin->left.get(), target) && !collectAppendChain(bin->left, target, tails))
             return false;
         tails.push_back(std::move(bin->right));
         return true;
@@ -585,8 +612,8 @@ private:
             e->args = std::move(args);
             return e;
         }
-        failAt(name, u("Процедура или функция с указанным именем не определена (") + name.text +
-                         U")");
+        failAt(name,
+               u("Процедура или функция с указанным именем не определена (") + name.text + U")");
     }
 
     // Arity and procedure-as-function checks once every method is read.
@@ -601,8 +628,8 @@ private:
         }
         for (const FunctionUse& use : functionUses_)
             if (!use.returnsValue)
-                failAt(use.name, u("Использование процедуры в качестве функции (") +
-                                     use.name.text + U")");
+                failAt(use.name,
+                       u("Использование процедуры в качестве функции (") + use.name.text + U")");
     }
 
     // ---- expressions --------------------------------------------------
@@ -662,13 +689,26 @@ private:
         while (cur().kind == TokenKind::Punct) {
             BinaryOp op;
             switch (cur().punct) {
-            case Punct::Eq: op = BinaryOp::Eq; break;
-            case Punct::Ne: op = BinaryOp::Ne; break;
-            case Punct::Lt: op = BinaryOp::Lt; break;
-            case Punct::Gt: op = BinaryOp::Gt; break;
-            case Punct::Le: op = BinaryOp::Le; break;
-            case Punct::Ge: op = BinaryOp::Ge; break;
-            default: return left;
+            case Punct::Eq:
+                op = BinaryOp::Eq;
+                break;
+            case Punct::Ne:
+                op = BinaryOp::Ne;
+                break;
+            case Punct::Lt:
+                op = BinaryOp::Lt;
+                break;
+            case Punct::Gt:
+                op = BinaryOp::Gt;
+                break;
+            case Punct::Le:
+                op = BinaryOp::Le;
+                break;
+            case Punct::Ge:
+                op = BinaryOp::Ge;
+                break;
+            default:
+                return left;
             }
             const Token& t = advance();
             auto e = make<BinaryExpr>(t);
@@ -792,20 +832,34 @@ private:
     ExprPtr parsePrimary() {
         const Token& t = cur();
         switch (t.kind) {
-        case TokenKind::Number: advance(); return constant(t, Value::number(t.number));
+        case TokenKind::Number:
+            advance();
+            return constant(t, Value::number(t.number));
         case TokenKind::String: {
             advance();
             return constant(t, Value::string(t.text));
         }
-        case TokenKind::Date: advance(); return constant(t, Value::date(t.date));
+        case TokenKind::Date:
+            advance();
+            return constant(t, Value::date(t.date));
         case TokenKind::Keyword:
             switch (t.keyword) {
-            case Keyword::True: advance(); return constant(t, Value::boolean(true));
-            case Keyword::False: advance(); return constant(t, Value::boolean(false));
-            case Keyword::Undefined: advance(); return constant(t, Value());
-            case Keyword::Null: advance(); return constant(t, Value::null());
-            case Keyword::New: return parseNew();
-            default: fail("Ожидается выражение");
+            case Keyword::True:
+                advance();
+                return constant(t, Value::boolean(true));
+            case Keyword::False:
+                advance();
+                return constant(t, Value::boolean(false));
+            case Keyword::Undefined:
+                advance();
+                return constant(t, Value());
+            case Keyword::Null:
+                advance();
+                return constant(t, Value::null());
+            case Keyword::New:
+                return parseNew();
+            default:
+                fail("Ожидается выражение");
             }
         case TokenKind::Punct:
             if (t.punct == Punct::LParen) {
@@ -841,7 +895,8 @@ private:
             }
             return resolveVariable(t, false);
         }
-        default: fail("Ожидается выражение");
+        default:
+            fail("Ожидается выражение");
         }
     }
 

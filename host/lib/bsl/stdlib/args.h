@@ -11,8 +11,12 @@ namespace bsl {
 
 [[noreturn]] void badArgument(size_t index); // index from 0, message counts from 1
 
-inline bool given(Args a, size_t i) { return i < a.size() && !a[i].isUndefined(); }
-inline Str strArg(Args a, size_t i) { return i < a.size() ? presentation(a[i]) : Str(); }
+inline bool given(Args a, size_t i) {
+    return i < a.size() && !a[i].isUndefined();
+}
+inline Str strArg(Args a, size_t i) {
+    return i < a.size() ? presentation(a[i]) : Str();
+}
 Decimal numArg(Args a, size_t i);
 int64_t intArg(Args a, size_t i);
 DateTime dateArg(Args a, size_t i);
@@ -23,8 +27,12 @@ template <class T> T& objectArg(Args a, size_t i) {
     badArgument(i);
 }
 
-inline Value str(Str s) { return Value::string(std::move(s)); }
-inline Value num(int64_t n) { return Value::number(n); }
+inline Value str(Str s) {
+    return Value::string(std::move(s));
+}
+inline Value num(int64_t n) {
+    return Value::number(n);
+}
 
 // Shorthand for registering a global function with both names.
 void defineFunction(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,

@@ -6,7 +6,9 @@
 namespace bsl {
 namespace {
 
-[[noreturn]] void outOfRange() { raise("Индекс находится за границами диапазона"); }
+[[noreturn]] void outOfRange() {
+    raise("Индекс находится за границами диапазона");
+}
 
 bool validKey(const Str& key) {
     if (key.empty() || !isLetter(key[0])) return false;
@@ -17,8 +19,10 @@ bool validKey(const Str& key) {
 
 Str trimmed(const Str& s) {
     size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -31,12 +35,14 @@ int sortCompare(const Value& a, const Value& b) {
     case Value::Kind::Boolean:
     case Value::Kind::Number:
     case Value::Kind::String:
-    case Value::Kind::Date: return compareValues(a, b);
+    case Value::Kind::Date:
+        return compareValues(a, b);
     case Value::Kind::Object: {
         int c = presentation(a).compare(presentation(b));
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -50,7 +56,9 @@ size_t ArrayObject::checkedIndex(const Value& key, bool allowEnd) const {
     return static_cast<size_t>(*i);
 }
 
-Value ArrayObject::getIndexed(const Value& key) { return items[checkedIndex(key)]; }
+Value ArrayObject::getIndexed(const Value& key) {
+    return items[checkedIndex(key)];
+}
 void ArrayObject::setIndexed(const Value& key, const Value& value) {
     items[checkedIndex(key)] = value;
 }
@@ -119,7 +127,8 @@ bool StructureObject::remove(const Str& key) {
 
 void StructureObject::reindex() {
     index_.clear();
-    for (size_t i = 0; i < keys.size(); ++i) index_.emplace(foldName(keys[i]), static_cast<int>(i));
+    for (size_t i = 0; i < keys.size(); ++i)
+        index_.emplace(foldName(keys[i]), static_cast<int>(i));
 }
 
 bool StructureObject::getDynamic(const Str& folded, Value& out) {
@@ -188,7 +197,8 @@ bool MapObject::remove(const Value& key) {
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
     values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
     index_.clear();
-    for (size_t k = 0; k < keys.size(); ++k) index_.emplace(keys[k], k);
+    for (size_t k = 0; k < keys.size(); ++k)
+        index_.emplace(keys[k], k);
     return true;
 }
 
@@ -197,7 +207,9 @@ Value MapObject::getIndexed(const Value& key) {
     return v ? *v : Value();
 }
 
-void MapObject::setIndexed(const Value& key, const Value& value) { insert(key, value); }
+void MapObject::setIndexed(const Value& key, const Value& value) {
+    insert(key, value);
+}
 
 std::unique_ptr<Iterator> MapObject::iterate() {
     return makeIterator(std::static_pointer_cast<MapObject>(shared_from_this()),
@@ -220,10 +232,9 @@ void registerArray(Interpreter& in) {
     static bool described = [] {
         auto& c = const_cast<ClassInfo&>(ArrayObject::cls());
         using A = ArrayObject;
-        c.procedure<A>("Добавить", "Add", 0, 1,
-                       [](A& a, Interpreter&, Args x) {
-                           a.items.push_back(x.empty() ? Value() : x[0]);
-                       })
+        c.procedure<A>(
+             "Добавить", "Add", 0, 1,
+             [](A& a, Interpreter&, Args x) { a.items.push_back(x.empty() ? Value() : x[0]); })
             .procedure<A>("Вставить", "Insert", 1, 2,
                           [](A& a, Interpreter&, Args x) {
                               size_t i = a.checkedIndex(x[0], true);
@@ -235,10 +246,9 @@ void registerArray(Interpreter& in) {
                               size_t i = a.checkedIndex(x[0]);
                               a.items.erase(a.items.begin() + static_cast<std::ptrdiff_t>(i));
                           })
-            .function<A>("Количество", "Count", 0, 0,
-                         [](A& a, Interpreter&, Args) {
-                             return num(static_cast<int64_t>(a.items.size()));
-                         })
+            .function<A>(
+                "Количество", "Count", 0, 0,
+                [](A& a, Interpreter&, Args) { return num(static_cast<int64_t>(a.items.size())); })
             .function<A>("ВГраница", "UBound", 0, 0,
                          [](A& a, Interpreter&, Args) {
                              return num(static_cast<int64_t>(a.items.size()) - 1);
@@ -250,7 +260,8 @@ void registerArray(Interpreter& in) {
                                      return num(static_cast<int64_t>(i));
                              return Value();
                          })
-            .procedure<A>("Очистить", "Clear", 0, 0, [](A& a, Interpreter&, Args) { a.items.clear(); })
+            .procedure<A>("Очистить", "Clear", 0, 0,
+                          [](A& a, Interpreter&, Args) { a.items.clear(); })
             .function<A>("Получить", "Get", 1, 1,
                          [](A& a, Interpreter&, Args x) { return a.getIndexed(x[0]); })
             .procedure<A>("Установить", "Set", 2, 2,
@@ -293,17 +304,19 @@ void registerStructure(Interpreter& in) {
                     return Value::boolean(found);
                 },
                 /*outArgs*/ 0b10)
-            .function<S>("Количество", "Count", 0, 0,
-                         [](S& s, Interpreter&, Args) {
-                             return num(static_cast<int64_t>(s.keys.size()));
-                         })
+            .function<S>(
+                "Количество", "Count", 0, 0,
+                [](S& s, Interpreter&, Args) { return num(static_cast<int64_t>(s.keys.size())); })
             .procedure<S>("Очистить", "Clear", 0, 0, [](S& s, Interpreter&, Args) {
-                while (!s.keys.empty()) s.remove(s.keys.back());
+                while (!s.keys.empty())
+                    s.remove(s.keys.back());
             });
         auto& kv = const_cast<ClassInfo&>(KeyValueObject::cls());
-        kv.property<KeyValueObject>("Ключ", "Key", [](KeyValueObject& o) { return o.key; })
-            .property<KeyValueObject>("Значение", "Value",
-                                      [](KeyValueObject& o) { return o.value; });
+        kv.property<KeyValueObject>("Ключ", "Key", [](KeyValueObject& o) {
+              return o.key;
+          }).property<KeyValueObject>("Значение", "Value", [](KeyValueObject& o) {
+            return o.value;
+        });
         return true;
     }();
     (void)described;
@@ -331,26 +344,26 @@ void registerMap(Interpreter& in) {
     static bool described = [] {
         auto& c = const_cast<ClassInfo&>(MapObject::cls());
         using M = MapObject;
-        c.procedure<M>("Вставить", "Insert", 1, 2,
-                       [](M& m, Interpreter&, Args x) {
-                           m.insert(x[0], x.size() > 1 ? x[1] : Value());
-                       })
+        c.procedure<M>(
+             "Вставить", "Insert", 1, 2,
+             [](M& m, Interpreter&, Args x) { m.insert(x[0], x.size() > 1 ? x[1] : Value()); })
             .function<M>("Получить", "Get", 1, 1,
                          [](M& m, Interpreter&, Args x) { return m.getIndexed(x[0]); })
             .procedure<M>("Удалить", "Delete", 1, 1,
                           [](M& m, Interpreter&, Args x) { m.remove(x[0]); })
-            .function<M>("Количество", "Count", 0, 0,
-                         [](M& m, Interpreter&, Args) {
-                             return num(static_cast<int64_t>(m.keys.size()));
-                         })
+            .function<M>(
+                "Количество", "Count", 0, 0,
+                [](M& m, Interpreter&, Args) { return num(static_cast<int64_t>(m.keys.size())); })
             .procedure<M>("Очистить", "Clear", 0, 0, [](M& m, Interpreter&, Args) {
-                while (!m.keys.empty()) m.remove(m.keys.back());
+                while (!m.keys.empty())
+                    m.remove(m.keys.back());
             });
         return true;
     }();
     (void)described;
-    in.globals().addType(MapObject::cls().type(),
-                         [](Interpreter&, Args) { return Value::object(std::make_shared<MapObject>()); });
+    in.globals().addType(MapObject::cls().type(), [](Interpreter&, Args) {
+        return Value::object(std::make_shared<MapObject>());
+    });
 }
 
 } // namespace bsl

@@ -16,13 +16,14 @@ public:
 
 void describeChars() {
     auto& c = const_cast<ClassInfo&>(CharsObject::cls());
-    const std::pair<const char*, const char*> names[] = {
-        {"ПС", "LF"}, {"ВК", "CR"}, {"Таб", "Tab"}, {"ВТаб", "VTab"}, {"НПП", "NBSp"}, {"ПФ", "FF"}};
+    const std::pair<const char*, const char*> names[] = {{"ПС", "LF"},    {"ВК", "CR"},
+                                                         {"Таб", "Tab"},  {"ВТаб", "VTab"},
+                                                         {"НПП", "NBSp"}, {"ПФ", "FF"}};
     const char32_t codes[] = {U'\n', U'\r', U'\t', 0x0B, 0xA0, 0x0C};
     for (size_t i = 0; i < std::size(names); ++i) {
         Value v = Value::string(Str(1, codes[i]));
-        c.addProperty(PropertyDef{u(names[i].first), u(names[i].second),
-                                  [v](Object&) { return v; }, {}});
+        c.addProperty(
+            PropertyDef{u(names[i].first), u(names[i].second), [v](Object&) { return v; }, {}});
     }
 }
 
@@ -58,7 +59,7 @@ void registerCommonFunctions(Interpreter& in) {
         int64_t digits = given(a, 1) ? intArg(a, 1) : 0;
         if (digits > 1000 || digits < -1000) raise("Недопустимое значение параметра номер '2'");
         RoundMode mode = given(a, 2) && isEnumValue(a[2], U"Окр15как10") ? RoundMode::HalfDown
-                                                                        : RoundMode::HalfUp;
+                                                                         : RoundMode::HalfUp;
         return Value::number(numArg(a, 0).round(static_cast<int>(digits), mode));
     });
     defineFunction(in, "Цел", "Int", 1, 1,

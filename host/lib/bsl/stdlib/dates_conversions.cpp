@@ -12,7 +12,8 @@ Value dateValue(const CivilTime& t) {
 
 int part(const Decimal& d) {
     auto v = d.truncate().toInt64();
-    if (!v || *v < -100000 || *v > 100000) raise("Преобразование значения к типу Дата не может быть выполнено");
+    if (!v || *v < -100000 || *v > 100000)
+        raise("Преобразование значения к типу Дата не может быть выполнено");
     return static_cast<int>(*v);
 }
 
@@ -25,8 +26,9 @@ void defineDatePart(Interpreter& in, const char* ru, const char* en, DatePart ge
 
 void defineDateShift(Interpreter& in, const char* ru, const char* en,
                      CivilTime (*shift)(CivilTime)) {
-    defineFunction(in, ru, en, 1, 1,
-                   [shift](Interpreter&, Args a) { return dateValue(shift(dateArg(a, 0).civil())); });
+    defineFunction(in, ru, en, 1, 1, [shift](Interpreter&, Args a) {
+        return dateValue(shift(dateArg(a, 0).civil()));
+    });
 }
 
 } // namespace

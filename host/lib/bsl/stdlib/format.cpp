@@ -5,13 +5,13 @@
 namespace bsl {
 namespace {
 
-const char* const kMonthsNominative[] = {"Январь", "Февраль", "Март",     "Апрель",
-                                         "Май",    "Июнь",    "Июль",     "Август",
+const char* const kMonthsNominative[] = {"Январь",   "Февраль", "Март",   "Апрель",
+                                         "Май",      "Июнь",    "Июль",   "Август",
                                          "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-const char* const kMonthsGenitive[] = {"января", "февраля", "марта",    "апреля",
-                                       "мая",    "июня",    "июля",     "августа",
+const char* const kMonthsGenitive[] = {"января",   "февраля", "марта",  "апреля",
+                                       "мая",      "июня",    "июля",   "августа",
                                        "сентября", "октября", "ноября", "декабря"};
-const char* const kWeekDays[] = {"Понедельник", "Вторник", "Среда", "Четверг",
+const char* const kWeekDays[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
                                  "Пятница",     "Суббота", "Воскресенье"};
 
 // Key=Value pairs; values may be quoted with ' or ".
@@ -19,22 +19,29 @@ std::unordered_map<Str, Str> parseFormat(const Str& f) {
     std::unordered_map<Str, Str> out;
     size_t i = 0;
     while (i < f.size()) {
-        while (i < f.size() && (isBlank(f[i]) || f[i] == U';')) ++i;
+        while (i < f.size() && (isBlank(f[i]) || f[i] == U';'))
+            ++i;
         size_t keyStart = i;
-        while (i < f.size() && f[i] != U'=' && f[i] != U';') ++i;
+        while (i < f.size() && f[i] != U'=' && f[i] != U';')
+            ++i;
         Str key = f.substr(keyStart, i - keyStart);
-        while (!key.empty() && isBlank(key.back())) key.pop_back();
+        while (!key.empty() && isBlank(key.back()))
+            key.pop_back();
         Str value;
         if (i < f.size() && f[i] == U'=') {
             ++i;
-            while (i < f.size() && isBlank(f[i])) ++i;
+            while (i < f.size() && isBlank(f[i]))
+                ++i;
             if (i < f.size() && (f[i] == U'\'' || f[i] == U'"')) {
                 char32_t q = f[i++];
-                while (i < f.size() && f[i] != q) value += f[i++];
+                while (i < f.size() && f[i] != q)
+                    value += f[i++];
                 if (i < f.size()) ++i;
             } else {
-                while (i < f.size() && f[i] != U';') value += f[i++];
-                while (!value.empty() && isBlank(value.back())) value.pop_back();
+                while (i < f.size() && f[i] != U';')
+                    value += f[i++];
+                while (!value.empty() && isBlank(value.back()))
+                    value.pop_back();
             }
         }
         if (!key.empty()) out[foldName(key)] = value;
@@ -57,7 +64,8 @@ int optionInt(const Str& v) {
 
 Str pad(int n, size_t width) {
     Str s = fromUtf8(std::to_string(n));
-    while (s.size() < width) s.insert(0, 1, U'0');
+    while (s.size() < width)
+        s.insert(0, 1, U'0');
     return s;
 }
 
@@ -72,31 +80,43 @@ Str formatDatePattern(DateTime d, const Str& pattern) {
         char32_t c = pattern[i];
         if (c == U'\'' || c == U'"') {
             ++i;
-            while (i < pattern.size() && pattern[i] != c) out += pattern[i++];
+            while (i < pattern.size() && pattern[i] != c)
+                out += pattern[i++];
             ++i;
             continue;
         }
         size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
         switch (c) {
         case U'y':
         case U'г':
-            out += run >= 3 ? pad(t.year, 4) : run == 2 ? pad(t.year % 100, 2) : fromUtf8(std::to_string(t.year % 100));
+            out += run >= 3   ? pad(t.year, 4)
+                   : run == 2 ? pad(t.year % 100, 2)
+                              : fromUtf8(std::to_string(t.year % 100));
             break;
         case U'M':
         case U'М':
-            if (run >= 4) out += u(hasDay ? kMonthsGenitive[t.month - 1] : kMonthsNominative[t.month - 1]);
-            else if (run == 3) out += lower(u(kMonthsNominative[t.month - 1]).substr(0, 3));
-            else out += pad(t.month, run);
+            if (run >= 4)
+                out += u(hasDay ? kMonthsGenitive[t.month - 1] : kMonthsNominative[t.month - 1]);
+            else if (run == 3)
+                out += lower(u(kMonthsNominative[t.month - 1]).substr(0, 3));
+            else
+                out += pad(t.month, run);
             break;
         case U'd':
         case U'д':
-            if (run >= 4) out += u(kWeekDays[d.weekDay() - 1]);
-            else if (run == 3) out += lower(u(kWeekDays[d.weekDay() - 1]).substr(0, 2));
-            else out += pad(t.day, run);
+            if (run >= 4)
+                out += u(kWeekDays[d.weekDay() - 1]);
+            else if (run == 3)
+                out += lower(u(kWeekDays[d.weekDay() - 1]).substr(0, 2));
+            else
+                out += pad(t.day, run);
             break;
         case U'H':
-        case U'Ч': out += pad(t.hour, std::min<size_t>(run, 2)); break;
+        case U'Ч':
+            out += pad(t.hour, std::min<size_t>(run, 2));
+            break;
         case U'h':
         case U'ч': {
             int h = t.hour % 12;
@@ -104,10 +124,15 @@ Str formatDatePattern(DateTime d, const Str& pattern) {
             break;
         }
         case U'm':
-        case U'м': out += pad(t.minute, std::min<size_t>(run, 2)); break;
+        case U'м':
+            out += pad(t.minute, std::min<size_t>(run, 2));
+            break;
         case U'с':
-        case U's': out += pad(t.second, std::min<size_t>(run, 2)); break;
-        default: out.append(run, c);
+        case U's':
+            out += pad(t.second, std::min<size_t>(run, 2));
+            break;
+        default:
+            out.append(run, c);
         }
         i += run;
     }
@@ -152,13 +177,16 @@ void registerFormat(Interpreter& in) {
         auto o = parseFormat(strArg(a, 1));
         const Value& v = a[0];
         switch (v.kind()) {
-        case Value::Kind::Number: return str(formatNumberValue(v.asNumber(), o));
-        case Value::Kind::Date: return str(formatDate(v.asDate(), o));
+        case Value::Kind::Number:
+            return str(formatNumberValue(v.asNumber(), o));
+        case Value::Kind::Date:
+            return str(formatDate(v.asDate(), o));
         case Value::Kind::Boolean: {
             const Str* text = v.asBoolean() ? option(o, "БИ", "BT") : option(o, "БЛ", "BF");
             return str(text ? *text : presentation(v));
         }
-        default: return str(presentation(v));
+        default:
+            return str(presentation(v));
         }
     });
 }

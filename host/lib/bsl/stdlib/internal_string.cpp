@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 
-[[noreturn]] void badText() { raise("Неправильный формат строки внутреннего представления значения"); }
+[[noreturn]] void badText() {
+    raise("Неправильный формат строки внутреннего представления значения");
+}
 
 Str quoted(const Str& s) {
     Str out = U"\"";
@@ -36,11 +38,16 @@ public:
 private:
     Str writeValue(const Value& v) {
         switch (v.kind()) {
-        case Value::Kind::Undefined: return U"{\"U\"}";
-        case Value::Kind::Null: return U"{\"L\"}";
-        case Value::Kind::Boolean: return v.asBoolean() ? U"{\"B\",1}" : U"{\"B\",0}";
-        case Value::Kind::Number: return U"{\"N\"," + fromUtf8(v.asNumber().toString()) + U"}";
-        case Value::Kind::String: return U"{\"S\"," + quoted(v.asString()) + U"}";
+        case Value::Kind::Undefined:
+            return U"{\"U\"}";
+        case Value::Kind::Null:
+            return U"{\"L\"}";
+        case Value::Kind::Boolean:
+            return v.asBoolean() ? U"{\"B\",1}" : U"{\"B\",0}";
+        case Value::Kind::Number:
+            return U"{\"N\"," + fromUtf8(v.asNumber().toString()) + U"}";
+        case Value::Kind::String:
+            return U"{\"S\"," + quoted(v.asString()) + U"}";
         case Value::Kind::Date: {
             CivilTime t = v.asDate().civil();
             char buf[32];
@@ -48,8 +55,10 @@ private:
                           t.hour, t.minute, t.second);
             return U"{\"D\",\"" + fromUtf8(buf) + U"\"}";
         }
-        case Value::Kind::Type: return U"{\"T\"," + quoted(v.asType().nameRu) + U"}";
-        case Value::Kind::Object: return writeObject(v.asObject());
+        case Value::Kind::Type:
+            return U"{\"T\"," + quoted(v.asType().nameRu) + U"}";
+        case Value::Kind::Object:
+            return writeObject(v.asObject());
         }
         return Str();
     }
@@ -60,7 +69,8 @@ private:
         Str out;
         if (auto* a = dynamic_cast<ArrayObject*>(o.get())) {
             out = U"{\"A\"";
-            for (const Value& item : a->items) out += U"," + write(item);
+            for (const Value& item : a->items)
+                out += U"," + write(item);
         } else if (auto* s = dynamic_cast<StructureObject*>(o.get())) {
             out = U"{\"St\"";
             for (size_t i = 0; i < s->keys.size(); ++i)
@@ -126,7 +136,8 @@ public:
 
 private:
     void skip() {
-        while (i_ < s_.size() && isBlank(s_[i_])) ++i_;
+        while (i_ < s_.size() && isBlank(s_[i_]))
+            ++i_;
     }
 
     Node node(int depth) {
@@ -228,7 +239,8 @@ Value decode(Interpreter& in, const Node& n) {
     }
     if (tag == U"A") {
         std::vector<Value> items;
-        for (size_t i = 1; i < it.size(); ++i) items.push_back(decode(in, it[i]));
+        for (size_t i = 1; i < it.size(); ++i)
+            items.push_back(decode(in, it[i]));
         return makeArray(std::move(items));
     }
     if (tag == U"St") {
@@ -264,13 +276,14 @@ Value decode(Interpreter& in, const Node& n) {
         if (!cols.isList || !rows.isList) badText();
         for (const Node& c : cols.items) {
             if (!c.isList || c.items.size() != 3) badText();
-            t->addColumn(stringAtom(c.items[0]), t->columns.size(), Value(),
-                         stringAtom(c.items[1]), intAtom(c.items[2]));
+            t->addColumn(stringAtom(c.items[0]), t->columns.size(), Value(), stringAtom(c.items[1]),
+                         intAtom(c.items[2]));
         }
         for (const Node& r : rows.items) {
             if (!r.isList || r.items.size() != t->columns.size()) badText();
             auto row = t->insertRow(t->rows.size());
-            for (size_t i = 0; i < r.items.size(); ++i) row->values[i] = decode(in, r.items[i]);
+            for (size_t i = 0; i < r.items.size(); ++i)
+                row->values[i] = decode(in, r.items[i]);
         }
         return Value::object(t);
     }

@@ -16,8 +16,9 @@ Decimal numArg(Args a, size_t i) {
 
 int64_t intArg(Args a, size_t i) {
     auto v = numArg(a, i).truncate().toInt64();
-    if (!v) raise(u("Недопустимое значение параметра номер '") + fromUtf8(std::to_string(i + 1)) +
-                  U"'");
+    if (!v)
+        raise(u("Недопустимое значение параметра номер '") + fromUtf8(std::to_string(i + 1)) +
+              U"'");
     return *v;
 }
 

@@ -8,13 +8,15 @@ namespace {
 
 Str trimLeft(StrView s) {
     size_t b = 0;
-    while (b < s.size() && isBlank(s[b])) ++b;
+    while (b < s.size() && isBlank(s[b]))
+        ++b;
     return Str(s.substr(b));
 }
 
 Str trimRight(StrView s) {
     size_t e = s.size();
-    while (e > 0 && isBlank(s[e - 1])) --e;
+    while (e > 0 && isBlank(s[e - 1]))
+        --e;
     return Str(s.substr(0, e));
 }
 
@@ -64,7 +66,9 @@ std::vector<Str> splitLines(const Str& s) {
     return lines;
 }
 
-int64_t clampCount(int64_t n) { return n < 0 ? 0 : n; }
+int64_t clampCount(int64_t n) {
+    return n < 0 ? 0 : n;
+}
 
 } // namespace
 
@@ -76,9 +80,8 @@ void registerStringFunctions(Interpreter& in) {
                    [](Interpreter&, Args a) { return str(trimLeft(strArg(a, 0))); });
     defineFunction(in, "СокрП", "TrimR", 1, 1,
                    [](Interpreter&, Args a) { return str(trimRight(strArg(a, 0))); });
-    defineFunction(in, "СокрЛП", "TrimAll", 1, 1, [](Interpreter&, Args a) {
-        return str(trimRight(trimLeft(strArg(a, 0))));
-    });
+    defineFunction(in, "СокрЛП", "TrimAll", 1, 1,
+                   [](Interpreter&, Args a) { return str(trimRight(trimLeft(strArg(a, 0)))); });
     defineFunction(in, "Лев", "Left", 2, 2, [](Interpreter&, Args a) {
         Str s = strArg(a, 0);
         auto n = static_cast<size_t>(clampCount(intArg(a, 1)));
@@ -186,8 +189,10 @@ void registerStringFunctions(Interpreter& in) {
             flush();
         } else {
             for (char32_t c : s) {
-                if (separators.find(c) != Str::npos) flush();
-                else part += c;
+                if (separators.find(c) != Str::npos)
+                    flush();
+                else
+                    part += c;
             }
             flush();
         }

@@ -64,12 +64,21 @@ bool isEnumValue(const Value& v, StrView nameRu) {
 }
 
 void registerSystemEnums(Interpreter& in) {
-    defineEnum(in, {"НаправлениеПоиска", "SearchDirection", "НаправлениеПоиска", "SearchDirection",
+    defineEnum(in, {"НаправлениеПоиска",
+                    "SearchDirection",
+                    "НаправлениеПоиска",
+                    "SearchDirection",
                     {{"СНачала", "FromBegin"}, {"СКонца", "FromEnd"}}});
-    defineEnum(in, {"РежимОкругления", "RoundMode", "РежимОкругления", "RoundMode",
+    defineEnum(in, {"РежимОкругления",
+                    "RoundMode",
+                    "РежимОкругления",
+                    "RoundMode",
                     {{"Окр15как10", "Round15as10"}, {"Окр15как20", "Round15as20"}}});
-    defineEnum(in, {"НаправлениеСортировки", "SortDirection", "НаправлениеСортировки",
-                    "SortDirection", {{"Возр", "Asc"}, {"Убыв", "Desc"}}});
+    defineEnum(in, {"НаправлениеСортировки",
+                    "SortDirection",
+                    "НаправлениеСортировки",
+                    "SortDirection",
+                    {{"Возр", "Asc"}, {"Убыв", "Desc"}}});
 }
 
 } // namespace bsl

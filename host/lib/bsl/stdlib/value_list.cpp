@@ -7,7 +7,9 @@
 
 namespace bsl {
 
-Str ValueListItem::presentation() const { return text.empty() ? bsl::presentation(value) : text; }
+Str ValueListItem::presentation() const {
+    return text.empty() ? bsl::presentation(value) : text;
+}
 
 const ClassInfo& ValueListItem::cls() {
     static ClassInfo c("ЭлементСпискаЗначений", "ValueListItem");
@@ -77,15 +79,16 @@ size_t itemPosition(L& l, const Value& v) {
 void sortBy(L& l, const Value& direction, bool byText) {
     bool desc = isEnumValue(direction, U"Убыв");
     std::stable_sort(l.items.begin(), l.items.end(), [&](const auto& a, const auto& b) {
-        int c = byText ? a->presentation().compare(b->presentation())
-                       : sortCompare(a->value, b->value);
+        int c =
+            byText ? a->presentation().compare(b->presentation()) : sortCompare(a->value, b->value);
         return desc ? c > 0 : c < 0;
     });
 }
 
 void describe() {
     auto& itemClass = const_cast<ClassInfo&>(I::cls());
-    itemClass.property<I>(
+    itemClass
+        .property<I>(
             "Значение", "Value", [](I& i) { return i.value; },
             [](I& i, const Value& v) { i.value = v; })
         .property<I>(
@@ -99,11 +102,12 @@ void describe() {
             [](I& i, const Value& v) { i.picture = v; });
 
     auto& listClass = const_cast<ClassInfo&>(L::cls());
-    listClass.function<L>("Добавить", "Add", 0, 4,
-                  [](L& l, Interpreter&, Args x) {
-                      l.items.push_back(makeItem(x, 0));
-                      return Value::object(l.items.back());
-                  })
+    listClass
+        .function<L>("Добавить", "Add", 0, 4,
+                     [](L& l, Interpreter&, Args x) {
+                         l.items.push_back(makeItem(x, 0));
+                         return Value::object(l.items.back());
+                     })
         .function<L>("Вставить", "Insert", 1, 5,
                      [](L& l, Interpreter&, Args x) {
                          size_t at = l.checkedIndex(x[0], true);
@@ -116,8 +120,9 @@ void describe() {
                           size_t at = itemPosition(l, x[0]);
                           l.items.erase(l.items.begin() + static_cast<std::ptrdiff_t>(at));
                       })
-        .function<L>("Количество", "Count", 0, 0,
-                     [](L& l, Interpreter&, Args) { return num(static_cast<int64_t>(l.items.size())); })
+        .function<L>(
+            "Количество", "Count", 0, 0,
+            [](L& l, Interpreter&, Args) { return num(static_cast<int64_t>(l.items.size())); })
         .procedure<L>("Очистить", "Clear", 0, 0, [](L& l, Interpreter&, Args) { l.items.clear(); })
         .function<L>("Получить", "Get", 1, 1,
                      [](L& l, Interpreter&, Args x) { return l.getIndexed(x[0]); })
@@ -137,23 +142,23 @@ void describe() {
         .function<L>("ВыгрузитьЗначения", "UnloadValues", 0, 0,
                      [](L& l, Interpreter&, Args) {
                          std::vector<Value> values;
-                         for (const auto& item : l.items) values.push_back(item->value);
+                         for (const auto& item : l.items)
+                             values.push_back(item->value);
                          return makeArray(std::move(values));
                      })
         .procedure<L>("ЗагрузитьЗначения", "LoadValues", 1, 1,
                       [](L& l, Interpreter&, Args x) {
                           std::vector<Value> values = arrayItems(x[0]);
                           l.items.clear();
-                          for (const Value& v : values) l.add(v);
+                          for (const Value& v : values)
+                              l.add(v);
                       })
-        .procedure<L>("СортироватьПоЗначению", "SortByValue", 0, 1,
-                      [](L& l, Interpreter&, Args x) {
-                          sortBy(l, x.empty() ? Value() : x[0], false);
-                      })
-        .procedure<L>("СортироватьПоПредставлению", "SortByPresentation", 0, 1,
-                      [](L& l, Interpreter&, Args x) {
-                          sortBy(l, x.empty() ? Value() : x[0], true);
-                      })
+        .procedure<L>(
+            "СортироватьПоЗначению", "SortByValue", 0, 1,
+            [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], false); })
+        .procedure<L>(
+            "СортироватьПоПредставлению", "SortByPresentation", 0, 1,
+            [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], true); })
         .function<L>("Скопировать", "Copy", 0, 0, [](L& l, Interpreter&, Args) {
             auto copy = std::make_shared<L>();
             for (const auto& item : l.items)

@@ -16,8 +16,10 @@ using R = RowObject;
 
 Str trimmed(const Str& s) {
     size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -26,7 +28,8 @@ std::vector<size_t> columnList(const T& t, const Value& names) {
     std::vector<size_t> out;
     Str text = names.isUndefined() ? Str() : presentation(names);
     if (trimmed(text).empty()) {
-        for (size_t i = 0; i < t.columns.size(); ++i) out.push_back(i);
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            out.push_back(i);
         return out;
     }
     size_t pos = 0;
@@ -58,7 +61,8 @@ std::shared_ptr<T> copyTable(T& src, const std::vector<std::shared_ptr<R>>& rows
     }
     for (const auto& row : rows) {
         auto r = dst->insertRow(dst->rows.size());
-        for (size_t k = 0; k < cols.size(); ++k) r->values[k] = row->values[cols[k]];
+        for (size_t k = 0; k < cols.size(); ++k)
+            r->values[k] = row->values[cols[k]];
     }
     return dst;
 }
@@ -108,20 +112,21 @@ void sortTable(T& t, const Str& spec) {
 void describe() {
     auto& columnClass = const_cast<ClassInfo&>(ColumnObject::cls());
     using C = ColumnObject;
-    columnClass.property<C>(
-           "Имя", "Name", [](C& c) { return Value::string(c.data.name); },
-           [](C& c, const Value& v) {
-               Str name = presentation(v);
-               auto t = c.table();
-               if (!validName(name)) raise("Неверное имя колонки");
-               if (t) {
-                   int other = t->findColumn(foldName(name));
-                   if (other >= 0 && t->columns[static_cast<size_t>(other)].get() != &c)
-                       raise(u("Колонка с таким именем уже существует (") + name + U")");
-               }
-               c.data.name = name;
-               if (t) t->reindexColumns();
-           })
+    columnClass
+        .property<C>(
+            "Имя", "Name", [](C& c) { return Value::string(c.data.name); },
+            [](C& c, const Value& v) {
+                Str name = presentation(v);
+                auto t = c.table();
+                if (!validName(name)) raise("Неверное имя колонки");
+                if (t) {
+                    int other = t->findColumn(foldName(name));
+                    if (other >= 0 && t->columns[static_cast<size_t>(other)].get() != &c)
+                        raise(u("Колонка с таким именем уже существует (") + name + U")");
+                }
+                c.data.name = name;
+                if (t) t->reindexColumns();
+            })
         .property<C>(
             "Заголовок", "Title", [](C& c) { return Value::string(c.data.title); },
             [](C& c, const Value& v) { c.data.title = presentation(v); })
@@ -139,10 +144,11 @@ void describe() {
         Str name = strArg(x, from);
         Str title = given(x, from + 2) ? strArg(x, from + 2) : Str();
         int64_t width = given(x, from + 3) ? intArg(x, from + 3) : 0;
-        return Value::object(k.table().addColumn(name, at, from + 1 < x.size() ? x[from + 1] : Value(),
-                                                 title, width));
+        return Value::object(k.table().addColumn(
+            name, at, from + 1 < x.size() ? x[from + 1] : Value(), title, width));
     };
-    columnsClass.function<K>("Добавить", "Add", 1, 4,
+    columnsClass
+        .function<K>("Добавить", "Add", 1, 4,
                      [addColumn](K& k, Interpreter&, Args x) {
                          return addColumn(k, x, k.table().columns.size(), 0);
                      })
@@ -153,10 +159,9 @@ void describe() {
                              raise("Индекс находится за границами диапазона");
                          return addColumn(k, x, static_cast<size_t>(at), 1);
                      })
-        .procedure<K>("Удалить", "Delete", 1, 1,
-                      [](K& k, Interpreter&, Args x) {
-                          k.table().removeColumn(k.table().columnIndex(x[0]));
-                      })
+        .procedure<K>(
+            "Удалить", "Delete", 1, 1,
+            [](K& k, Interpreter&, Args x) { k.table().removeColumn(k.table().columnIndex(x[0])); })
         .function<K>("Количество", "Count", 0, 0,
                      [](K& k, Interpreter&, Args) {
                          return num(static_cast<int64_t>(k.table().columns.size()));
@@ -175,36 +180,42 @@ void describe() {
                          return num(-1);
                      })
         .procedure<K>("Очистить", "Clear", 0, 0, [](K& k, Interpreter&, Args) {
-            while (!k.table().columns.empty()) k.table().removeColumn(k.table().columns.size() - 1);
+            while (!k.table().columns.empty())
+                k.table().removeColumn(k.table().columns.size() - 1);
         });
 
     auto& rowClass = const_cast<ClassInfo&>(RowObject::cls());
-    rowClass.function<R>("Владелец", "Owner", 0, 0,
-                    [](R& r, Interpreter&, Args) { return Value::object(r.table()); })
+    rowClass
+        .function<R>("Владелец", "Owner", 0, 0,
+                     [](R& r, Interpreter&, Args) { return Value::object(r.table()); })
         .function<R>("Получить", "Get", 1, 1,
                      [](R& r, Interpreter&, Args x) { return r.getIndexed(x[0]); })
         .procedure<R>("Установить", "Set", 2, 2,
                       [](R& r, Interpreter&, Args x) { r.setIndexed(x[0], x[1]); });
 
     auto& tableClass = const_cast<ClassInfo&>(T::cls());
-    tableClass.property<T>("Колонки", "Columns",
-                  [](T& t) {
-                      return Value::object(std::make_shared<ColumnsObject>(
-                          std::static_pointer_cast<T>(t.shared_from_this())));
-                  })
-        .function<T>("Добавить", "Add", 0, 0,
-                     [](T& t, Interpreter&, Args) { return Value::object(t.insertRow(t.rows.size())); })
+    tableClass
+        .property<T>("Колонки", "Columns",
+                     [](T& t) {
+                         return Value::object(std::make_shared<ColumnsObject>(
+                             std::static_pointer_cast<T>(t.shared_from_this())));
+                     })
+        .function<T>(
+            "Добавить", "Add", 0, 0,
+            [](T& t, Interpreter&, Args) { return Value::object(t.insertRow(t.rows.size())); })
         .function<T>("Вставить", "Insert", 1, 1,
                      [](T& t, Interpreter&, Args x) {
                          return Value::object(t.insertRow(t.rowIndex(x[0], true)));
                      })
         .procedure<T>("Удалить", "Delete", 1, 1,
                       [](T& t, Interpreter&, Args x) { t.removeRow(t.rowIndex(x[0])); })
-        .function<T>("Количество", "Count", 0, 0,
-                     [](T& t, Interpreter&, Args) { return num(static_cast<int64_t>(t.rows.size())); })
+        .function<T>(
+            "Количество", "Count", 0, 0,
+            [](T& t, Interpreter&, Args) { return num(static_cast<int64_t>(t.rows.size())); })
         .procedure<T>("Очистить", "Clear", 0, 0, [](T& t, Interpreter&, Args) { t.clearRows(); })
-        .function<T>("Получить", "Get", 1, 1,
-                     [](T& t, Interpreter&, Args x) { return Value::object(t.rows[t.rowIndex(x[0])]); })
+        .function<T>(
+            "Получить", "Get", 1, 1,
+            [](T& t, Interpreter&, Args x) { return Value::object(t.rows[t.rowIndex(x[0])]); })
         .function<T>("Индекс", "IndexOf", 1, 1,
                      [](T& t, Interpreter&, Args x) {
                          for (size_t i = 0; i < t.rows.size(); ++i)
@@ -233,7 +244,8 @@ void describe() {
                          size_t c = t.columnIndex(x[0]);
                          std::vector<Value> values;
                          values.reserve(t.rows.size());
-                         for (const auto& r : t.rows) values.push_back(r->values[c]);
+                         for (const auto& r : t.rows)
+                             values.push_back(r->values[c]);
                          return makeArray(std::move(values));
                      })
         .procedure<T>("ЗагрузитьКолонку", "LoadColumn", 2, 2,
@@ -249,7 +261,8 @@ void describe() {
                       [](T& t, Interpreter&, Args x) {
                           std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
                           for (const auto& r : t.rows)
-                              for (size_t c : cols) r->values[c] = x[0];
+                              for (size_t c : cols)
+                                  r->values[c] = x[0];
                       })
         .function<T>("Итог", "Total", 1, 1,
                      [](T& t, Interpreter&, Args x) {
@@ -270,7 +283,8 @@ void describe() {
                         if (rowMatches(*r, t, *filter)) rows.push_back(r);
                 } else {
                     for (const Value& v : arrayItems(x[0])) {
-                        auto r = v.isObject() ? std::dynamic_pointer_cast<R>(v.asObject()) : nullptr;
+                        auto r =
+                            v.isObject() ? std::dynamic_pointer_cast<R>(v.asObject()) : nullptr;
                         if (!r || r->table().get() != &t) badArgument(0);
                         rows.push_back(r);
                     }
@@ -347,7 +361,9 @@ bool RowObject::setDynamic(const Str& folded, const Value& value) {
     return true;
 }
 
-Value RowObject::getIndexed(const Value& key) { return values[table()->columnIndex(key)]; }
+Value RowObject::getIndexed(const Value& key) {
+    return values[table()->columnIndex(key)];
+}
 void RowObject::setIndexed(const Value& key, const Value& value) {
     values[table()->columnIndex(key)] = value;
 }
@@ -362,7 +378,8 @@ std::unique_ptr<Iterator> RowObject::iterate() {
 }
 
 ValueTableObject::~ValueTableObject() {
-    for (auto& r : rows) r->detach();
+    for (auto& r : rows)
+        r->detach();
 }
 
 int ValueTableObject::findColumn(const Str& folded) const {
@@ -396,14 +413,16 @@ std::shared_ptr<ColumnObject> ValueTableObject::addColumn(const Str& name, size_
     auto c = std::make_shared<ColumnObject>(std::static_pointer_cast<T>(shared_from_this()));
     c->data = TableColumn{name, title, width, std::move(type)};
     columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(at), c);
-    for (auto& r : rows) r->values.insert(r->values.begin() + static_cast<std::ptrdiff_t>(at), Value());
+    for (auto& r : rows)
+        r->values.insert(r->values.begin() + static_cast<std::ptrdiff_t>(at), Value());
     reindexColumns();
     return c;
 }
 
 void ValueTableObject::removeColumn(size_t at) {
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(at));
-    for (auto& r : rows) r->values.erase(r->values.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& r : rows)
+        r->values.erase(r->values.begin() + static_cast<std::ptrdiff_t>(at));
     reindexColumns();
 }
 
@@ -440,11 +459,14 @@ void ValueTableObject::removeRow(size_t at) {
 }
 
 void ValueTableObject::clearRows() {
-    for (auto& r : rows) r->detach();
+    for (auto& r : rows)
+        r->detach();
     rows.clear();
 }
 
-Value ValueTableObject::getIndexed(const Value& key) { return Value::object(rows[rowIndex(key)]); }
+Value ValueTableObject::getIndexed(const Value& key) {
+    return Value::object(rows[rowIndex(key)]);
+}
 
 std::unique_ptr<Iterator> ValueTableObject::iterate() {
     return makeIterator(std::static_pointer_cast<T>(shared_from_this()),
@@ -455,7 +477,9 @@ std::unique_ptr<Iterator> ValueTableObject::iterate() {
                         });
 }
 
-Value makeValueTable() { return Value::object(std::make_shared<ValueTableObject>()); }
+Value makeValueTable() {
+    return Value::object(std::make_shared<ValueTableObject>());
+}
 
 void registerValueTable(Interpreter& in) {
     static bool described = (describe(), true);
