@@ -1,5 +1,6 @@
 #include "addin_session.h"
 
+#include "AddInObj.h"
 #include "Nomvex.h"
 
 #include <gtest/gtest.h>
