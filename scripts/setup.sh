@@ -60,3 +60,6 @@ fi
 # outside the checkout).
 "$here/build-libxml2-mingw.sh" i686
 "$here/build-libxml2-mingw.sh" x86_64
+"$here/build-openssl-mingw.sh" i686 other
+"$here/build-openssl-mingw.sh" i686 2003
+"$here/build-openssl-mingw.sh" x86_64 other
