@@ -17,6 +17,7 @@
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -110,7 +111,7 @@ private:
 class TrustedTestCa {
 public:
     explicit TrustedTestCa(const std::wstring& derFile) {
-        std::ifstream in(derFile, std::ios::binary);
+        std::ifstream in(std::filesystem::path(derFile), std::ios::binary);
         const std::string der((std::istreambuf_iterator<char>(in)), {});
         store_ =
             CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
