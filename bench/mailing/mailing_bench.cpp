@@ -110,6 +110,7 @@ int main(int argc, char** argv) try {
     for (int i = 0; i < recipients; ++i)
         host.call(add, {u"to", u"", u"number", number(i)});
     const double built = seconds(start);
+    const long builtPeak = peakKilobytes(); // the request document in memory
 
     // Kept for the curl floor; taken outside the timed phases.
     auto* member = static_cast<AddInObject*>(static_cast<IInitDone*>(init.get()))->memberObject();
@@ -131,9 +132,10 @@ int main(int argc, char** argv) try {
 
     std::printf(
         "recipients %d\ndocument_bytes %zu\nanswer code=%s allRecivers=%s priceOfSending=%s\n"
-        "build_s %.3f\npost_parse_s %.3f\ntotal_s %.3f\npeak_rss_kb %ld\nbaseline_rss_kb %ld\n",
+        "build_s %.3f\npost_parse_s %.3f\ntotal_s %.3f\npeak_rss_kb %ld\nbaseline_rss_kb %ld\n"
+        "built_rss_kb %ld\n",
         recipients, documentBytes, text::toUtf8(code).c_str(), text::toUtf8(count).c_str(),
-        text::toUtf8(price).c_str(), built, postParse, total, peakKilobytes(), baseline);
+        text::toUtf8(price).c_str(), built, postParse, total, peakKilobytes(), baseline, builtPeak);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "mailing bench: %s\n", error.what());

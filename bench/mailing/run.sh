@@ -24,10 +24,10 @@ ca="$work/gateway/ca.pem"
 min() { printf '%s\n' "$@" | sort -g | head -1; }
 field() { sed -n "s/^$1 //p" "$2"; }
 
-printf '%-10s %12s %10s %10s %10s %10s %9s %12s %12s %9s\n' recipients doc_bytes build_s post_s curl_s ratio \
-    peak_MB curl_peak_MB peak/doc ok
+printf '%-10s %12s %9s %9s %9s %8s %9s %9s %9s %9s %5s\n' recipients doc_bytes build_s post_s curl_s ratio \
+    built_MB peak_MB curl_MB peak/doc ok
 for n in 10000 100000; do
-    posts=() peaks=() curls=() curl_peaks=() builds=()
+    posts=() peaks=() curls=() curl_peaks=() builds=() built_peaks=()
     for _ in 1 2 3; do
         # The gateway keeps nothing between runs that would slow it down.
         rm -f "$work/gateway/journal/"*
@@ -38,6 +38,7 @@ for n in 10000 100000; do
         builds+=("$(field build_s "$work/out.txt")")
         posts+=("$(field post_parse_s "$work/out.txt")")
         peaks+=("$(cut -d' ' -f2 "$work/time.txt")")
+        built_peaks+=("$(field built_rss_kb "$work/out.txt")")
         rm -f "$work/gateway/journal/"*
         /usr/bin/time -f '%e %M' -o "$work/curl-time.txt" \
             curl -sS --fail --cacert "$ca" -H 'Content-Type: text/xml' \
@@ -52,9 +53,11 @@ for n in 10000 100000; do
     per_doc="$(echo "$peak * 1024 / $doc" | bc -l)"
     ok=yes
     if [ "$(echo "$ratio > 1.5 || $per_doc >= 10" | bc -l)" = 1 ]; then ok=no; fi
-    printf '%-10s %12s %10.3f %10.3f %10.3f %9.2fx %9.1f %12.1f %11.1fx %9s\n' "$n" "$doc" \
-        "$(min "${builds[@]}")" "$post" "$curl" "$ratio" "$(echo "$peak / 1024" | bc -l)" \
+    printf '%-10s %12s %9.3f %9.3f %9.3f %7.2fx %9.1f %9.1f %9.1f %8.1fx %5s\n' "$n" "$doc" \
+        "$(min "${builds[@]}")" "$post" "$curl" "$ratio" \
+        "$(echo "$(min "${built_peaks[@]}") / 1024" | bc -l)" "$(echo "$peak / 1024" | bc -l)" \
         "$(echo "$(min "${curl_peaks[@]}") / 1024" | bc -l)" "$per_doc" "$ok"
 done
 echo "post_s: Пост (serialise, TLS, POST, answer parsed and read) in the add-in;"
-echo "curl_s: the whole curl process posting the same document; peak: process peak RSS."
+echo "curl_s: the whole curl process posting the same document."
+echo "built_MB: peak RSS once the request is built; peak_MB, curl_MB: whole-process peak RSS."
