@@ -82,6 +82,10 @@ const Case kCollections[] = {
      "С2.Т.Колонки[0].Ширина); Сообщить(С2.Д); Сообщить(С2.Ч); Сообщить(С2.Н = Null); "
      "Сообщить(В[1].Значение = Тип(\"Число\")); Сообщить(В[0].Пометка);",
      "Да\nс \"кавычкой\"\nЗаг7\n31.01.2024 10:30:00\n-1,25\nДа\nДа\nДа"},
+    {"internal_string_enum_value",
+     "Х = ЗначениеИзСтрокиВнутр(ЗначениеВСтрокуВнутр(НаправлениеПоиска.СКонца)); Сообщить(Х = "
+     "НаправлениеПоиска.СКонца); Сообщить(Х);",
+     "Да\nСКонца"},
     // The array is emptied at the end: like the platform's, our references are counted and a
     // cycle is never freed on its own.
     {"internal_string_cycle_is_an_error",

@@ -1,12 +1,14 @@
 // ЗначениеВСтрокуВнутр / ЗначениеИзСтрокиВнутр in a text form of our own:
 //   {"U"} {"L"} {"B",1} {"N",-12.5} {"S","a ""quoted"" text"} {"D","20240131103000"}
-//   {"T","Число"} {"A",item...} {"St",{"Ключ",value}...} {"M",{key,value}...}
+//   {"T","Число"} {"E","НаправлениеПоиска","СКонца"} {"A",item...} {"St",{"Ключ",value}...}
+//   {"M",{key,value}...}
 //   {"VL",{value,"presentation",check}...}
 //   {"VT",{{"name","title",width}...},{{value...}...}}
 #include <unordered_set>
 
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
+#include "bsl/stdlib/system_enums.h"
 
 namespace bsl {
 namespace {
@@ -67,7 +69,9 @@ private:
         if (!onPath_.insert(o.get()).second)
             raise("Значение содержит циклическую ссылку и не может быть сохранено");
         Str out;
-        if (auto* a = dynamic_cast<ArrayObject*>(o.get())) {
+        if (auto* e = dynamic_cast<EnumValue*>(o.get())) {
+            out = U"{\"E\"," + quoted(e->classInfo().type().nameRu) + U"," + quoted(e->nameRu());
+        } else if (auto* a = dynamic_cast<ArrayObject*>(o.get())) {
             out = U"{\"A\"";
             for (const Value& item : a->items)
                 out += U"," + write(item);
@@ -236,6 +240,19 @@ Value decode(Interpreter& in, const Node& n) {
         const TypeInfo* t = in.globals().findType(foldName(stringAtom(it[1])));
         if (!t) badText();
         return Value::type(*t);
+    }
+    if (tag == U"E") {
+        // a member of a system enumeration, found again through its global property
+        expect(3);
+        const GlobalProperty* p = in.globals().findProperty(foldName(stringAtom(it[1])));
+        if (!p) badText();
+        Value enumObject = p->get(in);
+        if (!enumObject.isObject()) badText();
+        Str member = foldName(stringAtom(it[2]));
+        const ClassInfo& c = enumObject.asObject()->classInfo();
+        int i = c.findProperty(member);
+        if (i < 0) badText();
+        return c.propertyAt(i).get(*enumObject.asObject());
     }
     if (tag == U"A") {
         std::vector<Value> items;
