@@ -3,18 +3,11 @@
 local count = 100000
 local template = "Уважаемый %f% %i% %o%, ваш заказ готов"
 
-local function trim(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
+local function trim(s) return s:match("^%s*(.-)%s*$") end
+-- plain (not pattern) replacement through gsub, as idiomatic Lua does it
 local function replace(s, from, to)
-  local out, pos = {}, 1
-  while true do
-    local a, b = s:find(from, pos, true)
-    if not a then break end
-    out[#out + 1] = s:sub(pos, a - 1)
-    out[#out + 1] = to
-    pos = b + 1
-  end
-  out[#out + 1] = s:sub(pos)
-  return table.concat(out)
+  local pattern = from:gsub("[%^%$%(%)%%%.%[%]%*%+%-%?]", "%%%0")
+  return (s:gsub(pattern, (to:gsub("%%", "%%%%"))))
 end
 
 local rows = {}
