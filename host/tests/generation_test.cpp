@@ -24,9 +24,9 @@ TEST_P(Generations, HaveWhatCameWithThem) {
 const GenerationCase kCases[] = {
     {"regions_in_83", "#Область А\n#КонецОбласти", Generation::V83, ""},
     {"no_regions_in_82", "#Область А\n#КонецОбласти", Generation::V82,
-     "Неизвестная инструкция препроцессора #ОБЛАСТЬ"},
+     "Неизвестная инструкция препроцессора #Область"},
     {"no_regions_in_81", "#Region А\n#EndRegion", Generation::V81,
-     "Неизвестная инструкция препроцессора #REGION"},
+     "Неизвестная инструкция препроцессора #Region"},
     {"strfind_in_83", "Х = СтрНайти(\"а\", \"а\");", Generation::V83, ""},
     {"no_strfind_in_82", "Х = СтрНайти(\"а\", \"а\");", Generation::V82,
      "Процедура или функция с указанным именем не определена (СтрНайти)"},

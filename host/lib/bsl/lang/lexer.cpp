@@ -382,15 +382,16 @@ private:
         ++pos_;
         while (peek() == U' ' || peek() == U'\t')
             ++pos_;
-        Str name = foldName(readName());
+        Str written = readName();
+        Str name = foldName(written);
         if (name == U"ОБЛАСТЬ" || name == U"REGION") {
             if (!hasFeature(options_.generation, Feature::Regions))
-                fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(name));
+                fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             ++regionDepth_;
             skipLine();
         } else if (name == U"КОНЕЦОБЛАСТИ" || name == U"ENDREGION") {
             if (!hasFeature(options_.generation, Feature::Regions))
-                fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(name));
+                fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             if (regionDepth_ == 0) fail(line, col, "Ожидается инструкция препроцессора #Область");
             --regionDepth_;
             skipLine();
@@ -415,7 +416,7 @@ private:
             conditions_.pop_back();
             skipLine();
         } else {
-            fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(name));
+            fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
         }
     }
 
