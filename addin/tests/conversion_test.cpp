@@ -167,7 +167,8 @@ TEST_F(Conversion, ValuesAsText) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(asText(addin, Arg(c.value)), c.text);
     }
-    EXPECT_EQ(asText(addin, Arg(u"Привет, <мир> & \"всё\"")), u"Привет, &lt;мир&gt; &amp; \"всё\"");
+    EXPECT_EQ(asText(addin, Arg(u"Привет, <мир> & \"всё\"")),
+              u"Привет, &lt;мир&gt; &amp; &quot;всё&quot;");
 }
 
 TEST_F(Conversion, ValuesAsInteger) {

@@ -8,6 +8,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlwriter.h>
 
 #include <cstring>
 #include <mutex>
@@ -290,77 +291,86 @@ Node Answer::findTopLevel(std::u16string_view name) const {
 
 // Request
 
-Request::Request() {
-    initialise();
-    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
-    if (!document) throw std::bad_alloc();
-    document_ = std::make_unique<DocumentHolder>(document);
+std::uint32_t Request::intern(const std::string& name) {
+    const auto [at, added] = nameIds_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(name);
+    return at->second;
 }
 
-Request::~Request() = default;
-Request::Request(Request&&) noexcept = default;
-Request& Request::operator=(Request&&) noexcept = default;
-
 void Request::appendRoot(std::u16string_view name) {
-    const std::string utf8 = nameUtf8(name, u"Имя элемента");
-    xmlNodePtr root = xmlNewDocNode(document_->get(), nullptr, chars(utf8), nullptr);
-    if (!root) throw std::bad_alloc();
-    xmlDocSetRootElement(document_->get(), root);
+    root_ = nameUtf8(name, u"Имя элемента");
+    elements_.clear();
 }
 
 void Request::appendElement(std::u16string_view root, std::u16string_view name,
                             std::u16string_view text, std::u16string_view attributeName,
                             std::u16string_view attributeValue) {
-    xmlDocPtr document = document_->get();
-    const std::string rootUtf8 = text::toUtf8(root);
-    xmlNodePtr parent = nullptr;
-    for (xmlNodePtr node = document->children; node && !parent; node = node->next)
-        if (node->type == XML_ELEMENT_NODE && qualifiedName(node) == rootUtf8) parent = node;
-    if (!parent)
+    if (!root_ || *root_ != text::toUtf8(root))
         throw Failure(u"В документе запроса нет корневого элемента \"" + std::u16string(root) +
                       u"\"");
-    const std::string nameUtf8Text = nameUtf8(name, u"Имя элемента");
-    const bool withAttribute = !attributeName.empty() && !attributeValue.empty();
-    const std::string attributeUtf8 = withAttribute ? nameUtf8(attributeName, u"Имя атрибута") : "";
+    Element element;
+    element.name = intern(nameUtf8(name, u"Имя элемента"));
+    if (!attributeName.empty() && !attributeValue.empty()) {
+        element.attributeName = intern(nameUtf8(attributeName, u"Имя атрибута"));
+        element.attributeValue = text::toUtf8(attributeValue);
+    }
+    element.text = text::toUtf8(text);
+    elements_.push_back(std::move(element));
+}
 
-    xmlNodePtr element = xmlNewDocNode(document, nullptr, chars(nameUtf8Text), nullptr);
-    if (!element) throw std::bad_alloc();
-    if (!text.empty()) {
-        xmlNodePtr content = xmlNewDocText(document, chars(text::toUtf8(text)));
-        if (!content) {
-            xmlFreeNode(element);
-            throw std::bad_alloc();
-        }
-        xmlAddChild(element, content);
+namespace {
+
+int appendToString(void* context, const char* bytes, int length) {
+    static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+    return length;
+}
+
+struct WriterFree {
+    void operator()(xmlTextWriterPtr writer) const { xmlFreeTextWriter(writer); }
+};
+
+void check(int written) {
+    if (written < 0) throw std::bad_alloc(); // the writer fails only for want of memory
+}
+
+} // namespace
+
+std::string Request::write(const std::string* maskedName, const std::string& mask) const {
+    static const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (!root_) return kDeclaration;
+    std::string out;
+    out.reserve(kDeclaration.size() + 2 * root_->size() + 8 + elements_.size() * 32);
+    xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(appendToString, nullptr, &out, nullptr);
+    if (!buffer) throw std::bad_alloc();
+    std::unique_ptr<xmlTextWriter, WriterFree> writer(xmlNewTextWriter(buffer)); // owns buffer
+    if (!writer) throw std::bad_alloc();
+    check(xmlTextWriterStartDocument(writer.get(), "1.0", "UTF-8", nullptr));
+    check(xmlTextWriterStartElement(writer.get(), chars(*root_)));
+    for (const Element& element : elements_) {
+        const std::string& name = names_[element.name];
+        check(xmlTextWriterStartElement(writer.get(), chars(name)));
+        if (element.attributeName)
+            check(xmlTextWriterWriteAttribute(writer.get(), chars(names_[element.attributeName]),
+                                              chars(element.attributeValue)));
+        const bool masked = maskedName && name == *maskedName && !element.text.empty();
+        const std::string& text = masked ? mask : element.text;
+        if (!text.empty()) check(xmlTextWriterWriteString(writer.get(), chars(text)));
+        check(xmlTextWriterEndElement(writer.get()));
     }
-    if (withAttribute &&
-        !xmlNewProp(element, chars(attributeUtf8), chars(text::toUtf8(attributeValue)))) {
-        xmlFreeNode(element);
-        throw std::bad_alloc();
-    }
-    xmlAddChild(parent, element);
+    check(xmlTextWriterEndDocument(writer.get()));
+    writer.reset(); // flushes into out
+    return out;
 }
 
 std::string Request::serialize() const {
-    return dump(document_->get());
+    return write(nullptr, {});
 }
 
 std::string Request::serialize(std::u16string_view root, std::u16string_view element,
                                std::u16string_view mask) const {
-    std::unique_ptr<xmlDoc, DocFree> copy(xmlCopyDoc(document_->get(), 1));
-    if (!copy) throw std::bad_alloc();
-    const std::string rootUtf8 = text::toUtf8(root);
-    const std::string elementUtf8 = text::toUtf8(element);
-    const std::string maskUtf8 = text::toUtf8(mask);
-    for (xmlNodePtr top = copy->children; top; top = top->next) {
-        if (top->type != XML_ELEMENT_NODE || qualifiedName(top) != rootUtf8) continue;
-        for (xmlNodePtr child = top->children; child; child = child->next)
-            if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == elementUtf8 &&
-                child->children)
-                xmlNodeSetContent(child, chars(maskUtf8)); // plain text: no entities here
-        break;
-    }
-    return dump(copy.get());
+    if (!root_ || *root_ != text::toUtf8(root)) return serialize();
+    const std::string name = text::toUtf8(element);
+    return write(&name, text::toUtf8(mask));
 }
 
 std::string Answer::serialize() const {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,13 +74,12 @@ private:
     std::shared_ptr<const DocumentHolder> document_;
 };
 
-// The request document: a declaration, a root element and its children.
+// The request document: a declaration, a root element and its children. A
+// mailing carries one element per recipient, so the elements are kept as
+// compact records and written out by libxml2's streaming writer on demand.
 class Request {
 public:
-    Request(); // a document with its declaration and no root yet
-    ~Request();
-    Request(Request&&) noexcept;
-    Request& operator=(Request&&) noexcept;
+    Request() = default; // a document with its declaration and no root yet
 
     // Appends the document element. Fails for a name that XML does not allow.
     void appendRoot(std::u16string_view name);
@@ -96,7 +98,20 @@ public:
                           std::u16string_view mask) const;
 
 private:
-    std::unique_ptr<DocumentHolder> document_;
+    struct Element {
+        std::uint32_t name = 0;          // index into names_
+        std::uint32_t attributeName = 0; // index into names_; 0: no attribute
+        std::string text;                // UTF-8
+        std::string attributeValue;      // UTF-8
+    };
+
+    std::uint32_t intern(const std::string& name);
+    std::string write(const std::string* maskedName, const std::string& mask) const;
+
+    std::optional<std::string> root_;    // UTF-8
+    std::vector<std::string> names_{""}; // element and attribute names, each once
+    std::unordered_map<std::string, std::uint32_t> nameIds_;
+    std::vector<Element> elements_;
 };
 
 } // namespace nomvex::xml
