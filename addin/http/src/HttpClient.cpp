@@ -97,7 +97,8 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
         if (options.throughProxy)
             options.proxyAuthorization = proxyAuth.authorization(proxy, method, url.absolute());
         options.cookie = cookies.headerFor(url);
-        stream->writeAll(buildRequest(method, url, body, options));
+        stream->writeAll(buildRequestHead(method, url, body.size(), options));
+        if (method != "GET") stream->writeAll(body);
 
         answer.reader = std::make_unique<AnswerReader>(*stream);
         answer.head = readingFrom(answer.peer, [&] { return answer.reader->readHead(); });

@@ -4,6 +4,7 @@
 
 #include "Url.h"
 
+#include <cstddef>
 #include <string>
 
 namespace nomvex::http {
@@ -19,6 +20,11 @@ struct RequestOptions {
 };
 
 // method "POST" carries body and Content-Length; "GET" carries neither.
+// The request line and headers alone: the body follows them as it is, so a
+// large mailing is never copied into one more buffer.
+std::string buildRequestHead(const std::string& method, const Url& url, std::size_t bodySize,
+                             const RequestOptions& options);
+
 std::string buildRequest(const std::string& method, const Url& url, const std::string& body,
                          const RequestOptions& options);
 

@@ -154,8 +154,10 @@ size_t TlsStream::readSome(char* buffer, size_t capacity) {
 }
 
 void TlsStream::writeAll(std::string_view bytes) {
+    // A record at a time: the encrypted copy in the memory BIO stays small.
+    constexpr std::size_t kRecord = 16 * 1024;
     while (!bytes.empty()) {
-        int chunk = bytes.size() > INT_MAX ? INT_MAX : static_cast<int>(bytes.size());
+        int chunk = static_cast<int>(bytes.size() > kRecord ? kRecord : bytes.size());
         api_.ERR_clear_error();
         int result = api_.SSL_write(ssl_.get(), bytes.data(), chunk);
         flushOutgoing();
