@@ -47,3 +47,11 @@ function(nomvex_ship target)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/OpenSSLPairs.cmake)
+
+# Whether this build's programs can run here: natively, or under wine64. The
+# i686 build cannot (this kernel runs no 32-bit programs): it is inspected.
+if(NOT WIN32 OR CMAKE_CROSSCOMPILING_EMULATOR)
+    set(NOMVEX_RUNS_TARGET_CODE TRUE)
+else()
+    set(NOMVEX_RUNS_TARGET_CODE FALSE)
+endif()
