@@ -219,6 +219,13 @@ TEST(InstallerWindow, StartsWithTheDesignedWindow) {
     EXPECT_TRUE(Checked(form, VerOther));
     GUITHREADINFO gui{};
     gui.cbSize = sizeof(gui);
+    // The form can be found a moment before its first control takes the focus.
+    WaitForWindow(
+        [&] {
+            GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &gui);
+            return gui.hwndFocus;
+        },
+        5000);
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &gui));
     EXPECT_EQ(gui.hwndFocus, FindControl(form, BitBtn1));
 
@@ -241,6 +248,8 @@ TEST(InstallerWindow, KeysAndChoicesBehaveAsDesigned) {
         GetGUIThreadInfo(thread, &gui);
         return gui.hwndFocus;
     };
+    // The form can be found a moment before its first control takes the focus.
+    WaitForWindow([&] { return focus(); }, 5000);
     ASSERT_EQ(focus(), FindControl(form, BitBtn1));
     for (int next : {Edit1, BitBtn2, Button1, RadioButton2, VerOther, BitBtn1}) {
         HWND before = focus();
