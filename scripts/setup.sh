@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 packages=(
     # build
-    cmake ninja-build pkg-config clang clang-format
+    cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
     mingw-w64-tools dpkg-dev
     # libraries
@@ -45,10 +45,9 @@ if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ 2>/dev/null \
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
-    refresh=0
     pkgs=()
     for p in "${missing[@]}"; do
-        if [ "$p" = --refresh-sources ]; then refresh=1; else pkgs+=("$p"); fi
+        [ "$p" = --refresh-sources ] || pkgs+=("$p")
     done
     "${sudo_cmd[@]}" apt-get update -q
     if [ ${#pkgs[@]} -gt 0 ]; then
