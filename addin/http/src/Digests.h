@@ -1,13 +1,17 @@
-// Base64 (for Basic credentials) and MD5 (for Digest proxy authentication),
-// needed before and without OpenSSL: plain http must work with no OpenSSL.
+// Base64 (Basic credentials, the tokens of NTLM and Negotiate) and MD5
+// (Digest proxy authentication), needed before and without OpenSSL: plain
+// http must work with no OpenSSL.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace nomvex::http {
 
 std::string base64(std::string_view bytes);
+// The bytes of a base64 text (padding optional); nullopt when it is not base64.
+std::optional<std::string> base64Decode(std::string_view text);
 // MD5 of bytes as 32 lower-case hex digits.
 std::string md5Hex(std::string_view bytes);
 

@@ -34,6 +34,28 @@ template <typename Step> auto readingFrom(const std::string& peer, Step step) {
     }
 }
 
+// Whether the connection stays open after this answer, for a request sent
+// as HTTP/1.0: only when the peer says keep-alive and the body's end is known.
+bool keepsConnection(const AnswerHead& head) {
+    bool keepAlive = false;
+    for (const char* name : {"Connection", "Proxy-Connection"})
+        for (const auto& value : head.headerValues(name)) {
+            std::string_view rest = value;
+            while (!rest.empty()) {
+                auto comma = rest.find(',');
+                auto option = trimmed(rest.substr(0, comma));
+                if (equalsIgnoreCase(option, "close")) return false;
+                if (equalsIgnoreCase(option, "keep-alive")) keepAlive = true;
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
+        }
+    auto encoding = head.header("Transfer-Encoding");
+    bool framed = head.header("Content-Length") ||
+                  (encoding && equalsIgnoreCase(trimmed(*encoding), "chunked"));
+    return keepAlive && framed;
+}
+
 } // namespace
 
 struct HttpClient::State {
@@ -46,50 +68,58 @@ struct HttpClient::State {
 
     bool viaProxy() const { return !proxy.server.empty(); }
     OpenAnswer send(const Url& url, const std::string& method, const std::string& body);
-    void openTunnel(OpenAnswer& connection, const Url& url);
-    void answerChallenge(const AnswerHead& head, const std::string& peer, int& authTries);
+    bool answerChallenge(OpenAnswer& answer, int& authTries);
 };
 
-void HttpClient::State::answerChallenge(const AnswerHead& head, const std::string& peer,
-                                        int& authTries) {
+// Takes a proxy's 407 and tells whether the next try goes over the same
+// connection (an NTLM or Negotiate handshake), its body then read off.
+bool HttpClient::State::answerChallenge(OpenAnswer& answer, int& authTries) {
+    const AnswerHead& head = answer.head;
     if (++authTries > proxyAuthTries) throw HttpError(head.statusLine, head.status);
-    proxyAuth.challenged(head.headerValues("Proxy-Authenticate"), proxy, peer, head.statusLine);
-}
-
-void HttpClient::State::openTunnel(OpenAnswer& connection, const Url& url) {
-    connection.tcp->writeAll(
-        buildConnect(url, proxyAuth.authorization(proxy, "CONNECT", url.authority())));
-    // Nothing follows the proxy's answer before the TLS client speaks first,
-    // so this reader's buffer holds no byte of the tunnel.
-    AnswerReader reader(*connection.tcp);
-    connection.head = readingFrom(connection.peer, [&] { return reader.readHead(); });
+    const bool canKeep = keepsConnection(head);
+    proxyAuth.challenged(head.headerValues("Proxy-Authenticate"), proxy, answer.peer,
+                         head.statusLine, canKeep);
+    if (!canKeep || !proxyAuth.connectionBound()) return false;
+    readingFrom(answer.peer, [&] { return answer.reader->readBody(head); });
+    return true;
 }
 
 OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
                                    const std::string& body) {
     int authTries = 0;
+    OpenAnswer kept; // the connection of a handshake under way
     while (true) {
-        OpenAnswer answer;
-        const std::string host = viaProxy() ? std::string(trimmed(proxy.server)) : url.host;
-        const int port = viaProxy() ? proxy.port : url.port;
-        answer.tcp = std::make_unique<TcpConnection>(host, port, readTimeout);
-        answer.peer = answer.tcp->peer();
+        OpenAnswer answer = std::move(kept);
+        kept = {};
+        if (!answer.tcp) {
+            const std::string host = viaProxy() ? std::string(trimmed(proxy.server)) : url.host;
+            const int port = viaProxy() ? proxy.port : url.port;
+            answer.tcp = std::make_unique<TcpConnection>(host, port, readTimeout);
+            answer.peer = answer.tcp->peer();
+            answer.reader = std::make_unique<AnswerReader>(*answer.tcp);
+        }
         ByteStream* stream = answer.tcp.get();
 
         if (url.secure) {
             if (viaProxy()) {
-                openTunnel(answer, url);
+                answer.tcp->writeAll(
+                    buildConnect(url, proxyAuth.authorization(proxy, "CONNECT", url.authority())));
+                answer.head = readingFrom(answer.peer, [&] { return answer.reader->readHead(); });
                 if (answer.head.status == 407) {
-                    answerChallenge(answer.head, answer.peer, authTries);
+                    if (answerChallenge(answer, authTries)) kept = std::move(answer);
                     continue;
                 }
                 if (answer.head.status / 100 != 2)
                     throw HttpError(answer.head.statusLine, answer.head.status);
             }
+            // Nothing follows the proxy's answer before the TLS client speaks
+            // first, so the plain reader holds no byte of the tunnel.
             const ossl::Api& api = ossl::Library::get(openSslFolder);
+            answer.reader.reset();
             answer.tls = std::make_unique<TlsStream>(api, *answer.tcp, url.host, url.authority());
             stream = answer.tls.get();
             answer.peer = url.authority();
+            answer.reader = std::make_unique<AnswerReader>(*stream);
         }
 
         RequestOptions options;
@@ -100,10 +130,9 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
         stream->writeAll(buildRequestHead(method, url, body.size(), options));
         if (method != "GET") stream->writeAll(body);
 
-        answer.reader = std::make_unique<AnswerReader>(*stream);
         answer.head = readingFrom(answer.peer, [&] { return answer.reader->readHead(); });
         if (answer.head.status == 407 && options.throughProxy) {
-            answerChallenge(answer.head, answer.peer, authTries);
+            if (answerChallenge(answer, authTries)) kept = std::move(answer);
             continue;
         }
         return answer;

@@ -1,11 +1,13 @@
 #include "ProxyAuth.h"
 
 #include "Digests.h"
+#include "platform/SecurityContext.h"
 #include "TextUtil.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace nomvex::http {
 
@@ -25,14 +27,16 @@ public:
             if (atEnd()) return;
             std::string scheme = token();
             if (scheme.empty()) return; // nothing sensible follows
-            Challenge challenge{toLower(scheme), {}};
-            while (true) {
+            Challenge challenge{toLower(scheme), {}, {}};
+            // NTLM's and Negotiate's server tokens come as a token68, not as parameters.
+            challenge.token = token68();
+            while (challenge.token.empty()) {
                 size_t mark = at_;
                 skip(" \t,");
                 std::string name = token();
                 skip(" \t");
                 if (name.empty() || atEnd() || text_[at_] != '=') {
-                    // Not a parameter: a token68 or the next challenge's scheme.
+                    // Not a parameter: the next challenge's scheme.
                     at_ = mark;
                     break;
                 }
@@ -40,8 +44,6 @@ public:
                 skip(" \t");
                 challenge.params[toLower(name)] = value();
             }
-            // A token68 (as in NTLM's second step) is ignored: only the scheme matters here.
-            skipToken68();
             out.push_back(std::move(challenge));
         }
     }
@@ -58,13 +60,25 @@ private:
             ++at_;
         return std::string(text_.substr(start, at_ - start));
     }
-    void skipToken68() {
+    // A token68 that ends the challenge (at the end or before a comma), or
+    // nothing with the position unchanged.
+    std::string token68() {
+        const size_t mark = at_;
         skip(" \t");
-        size_t start = at_;
-        while (!atEnd() && (isTokenChar(text_[at_]) || text_[at_] == '/' || text_[at_] == '='))
+        const size_t start = at_;
+        while (!atEnd() && (isAlnum(text_[at_]) ||
+                            std::string_view("-._~+/").find(text_[at_]) != std::string_view::npos))
             ++at_;
+        const bool any = at_ > start;
+        while (!atEnd() && text_[at_] == '=')
+            ++at_;
+        const size_t end = at_;
         skip(" \t");
-        if (!atEnd() && text_[at_] != ',') at_ = start;
+        if (!any || (!atEnd() && text_[at_] != ',')) {
+            at_ = mark;
+            return {};
+        }
+        return std::string(text_.substr(start, end - start));
     }
     std::string value() {
         if (atEnd() || text_[at_] != '"') return token();
@@ -115,6 +129,16 @@ bool offersAuthQop(const std::string& qop) {
 
 } // namespace
 
+std::string ProxyAuth::packageName(Scheme scheme) {
+    return scheme == Scheme::negotiate ? "Negotiate" : "NTLM";
+}
+
+std::string ProxyAuth::handshakeFailure(Scheme scheme, const std::string& proxyPeer,
+                                        const std::string& reason) {
+    return "Проверка подлинности " + packageName(scheme) + " на прокси " + proxyPeer +
+           " не удалась: " + reason;
+}
+
 std::vector<Challenge> parseChallenges(const std::vector<std::string>& values) {
     std::vector<Challenge> out;
     for (const auto& value : values)
@@ -122,14 +146,51 @@ std::vector<Challenge> parseChallenges(const std::vector<std::string>& values) {
     return out;
 }
 
+ProxyAuth::ProxyAuth() = default;
+ProxyAuth::~ProxyAuth() = default;
+
 void ProxyAuth::reset() {
     scheme_ = Scheme::none;
     digest_ = {};
     nonceCount_ = 0;
+    handshake_.reset();
+    handshakeToken_.clear();
+}
+
+bool ProxyAuth::connectionBound() const {
+    return scheme_ == Scheme::ntlm || scheme_ == Scheme::negotiate;
+}
+
+void ProxyAuth::startHandshake(Scheme scheme, const ProxySettings& proxy,
+                               const std::string& proxyPeer) {
+    scheme_ = scheme;
+    handshake_.reset();
+    handshakeToken_.clear();
+    try {
+        handshake_ = openSecurityContext(packageName(scheme), std::string(trimmed(proxy.user)),
+                                         proxy.password, std::string(trimmed(proxy.server)));
+        handshakeToken_ = packageName(scheme) + " " + base64(handshake_->step({}));
+    } catch (const SecurityError& error) {
+        throw HttpError(handshakeFailure(scheme, proxyPeer, error.what()), 407);
+    }
+}
+
+void ProxyAuth::continueHandshake(const std::string& serverToken, const std::string& proxyPeer) {
+    auto bytes = base64Decode(serverToken);
+    if (!bytes)
+        throw HttpError(handshakeFailure(scheme_, proxyPeer, "ответ прокси не в кодировке base64"),
+                        407);
+    try {
+        handshakeToken_ = packageName(scheme_) + " " + base64(handshake_->step(*bytes));
+    } catch (const SecurityError& error) {
+        throw HttpError(handshakeFailure(scheme_, proxyPeer, error.what()), 407);
+    }
 }
 
 std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::string& method,
                                      const std::string& uri) {
+    // A handshake's token answers one challenge on one connection: it is sent once.
+    if (!handshakeToken_.empty()) return std::exchange(handshakeToken_, {});
     if (scheme_ == Scheme::digest) {
         const auto& p = digest_.params;
         auto param = [&](const char* name) {
@@ -168,13 +229,34 @@ std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::stri
 
 void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
                            const ProxySettings& proxy, const std::string& proxyPeer,
-                           const std::string& statusLine) {
+                           const std::string& statusLine, bool sameConnection) {
     if (trimmed(proxy.user).empty()) throw HttpError(statusLine, 407);
     auto challenges = parseChallenges(proxyAuthenticate);
     auto find = [&](std::string_view scheme) {
         return std::find_if(challenges.begin(), challenges.end(),
                             [&](const Challenge& c) { return c.scheme == scheme; });
     };
+
+    // A handshake under way goes on with the proxy's token. A bare challenge
+    // instead means the proxy refused our last answer: start again below.
+    if (connectionBound() && handshake_) {
+        auto next = find(toLower(packageName(scheme_)));
+        if (next != challenges.end() && !next->token.empty()) {
+            if (!sameConnection)
+                throw HttpError(
+                    handshakeFailure(scheme_, proxyPeer, "прокси закрыл соединение посреди обмена"),
+                    407);
+            continueHandshake(next->token, proxyPeer);
+            return;
+        }
+    }
+
+    // The strongest scheme offered that can be answered here.
+    const bool bound = connectionBoundSchemesAvailable();
+    if (bound && find("negotiate") != challenges.end()) {
+        startHandshake(Scheme::negotiate, proxy, proxyPeer);
+        return;
+    }
     if (auto digest = find("digest"); digest != challenges.end()) {
         auto algorithm = digest->params.find("algorithm");
         bool md5 = algorithm == digest->params.end() ||
@@ -188,6 +270,10 @@ void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
             scheme_ = Scheme::digest;
             return;
         }
+    }
+    if (bound && find("ntlm") != challenges.end()) {
+        startHandshake(Scheme::ntlm, proxy, proxyPeer);
+        return;
     }
     if (find("basic") != challenges.end()) {
         scheme_ = Scheme::basic;

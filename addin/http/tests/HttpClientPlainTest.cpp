@@ -2,6 +2,7 @@
 // handling, redirects, cookies, proxy authentication and transport faults.
 #include "Digests.h"
 #include "ProxyAuth.h"
+#include "platform/SecurityContext.h"
 #include "nomvex/http/HttpClient.h"
 #include "support/ScriptedServer.h"
 #include "tls/OpenSslApi.h"
@@ -317,11 +318,21 @@ TEST(HttpClientPlain, ProxyChallengeIsAnsweredThreeTimesAtMost) {
     EXPECT_EQ(status, 407);
     EXPECT_EQ(proxy.connections(), 4u);
 
+    // A proxy that keeps asking for NTLM: with a security package the client
+    // starts a handshake on each try, then gives up; without one it says why.
     ScriptedServer ntlm({{answer(required, "", "Proxy-Authenticate: NTLM\r\n")}});
     client.setProxy({"127.0.0.1", ntlm.port(), "user", "pw", false});
-    std::string message = failure(client, "http://gate/");
-    EXPECT_NE(message.find("127.0.0.1:" + std::to_string(ntlm.port())), std::string::npos);
-    EXPECT_NE(message.find("ntlm"), std::string::npos);
+    if (connectionBoundSchemesAvailable()) {
+        EXPECT_EQ(failure(client, "http://gate/"), required);
+        EXPECT_EQ(ntlm.connections(), 4u);
+        // "TlRMTVNTUAAB" is the base64 of an NTLM negotiate message's start.
+        EXPECT_EQ(headerOf(ntlm.requests()[1], "Proxy-Authorization").rfind("NTLM TlRMTVNTUAAB", 0),
+                  0u);
+    } else {
+        EXPECT_EQ(failure(client, "http://gate/"),
+                  "Прокси 127.0.0.1:" + std::to_string(ntlm.port()) +
+                      " требует проверку подлинности способом, который не поддерживается: ntlm");
+    }
 }
 
 TEST(HttpClientPlain, HttpsThroughAProxyOpensATunnelFirst) {

@@ -1,9 +1,13 @@
 #include "Digests.h"
 #include "ProxyAuth.h"
+#include "platform/SecurityContext.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace nomvex::http;
 
@@ -20,6 +24,16 @@ TEST(Digests, KnownValues) {
         "57edf4a22be3c955ac49da2e2107b67a");
 }
 
+TEST(Digests, Base64DecodesWhatItEncodes) {
+    for (std::string bytes : {"", "f", "fo", "foo", "foob", "NTLMSSP\0\x02\xff\x80"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(base64Decode(base64(bytes)), bytes);
+    }
+    EXPECT_EQ(base64Decode("Zm9vYg"), "foob"); // padding left out
+    for (const char* broken : {"Zm9v!", "Z", "Zm 9v", "Zm9vY"})
+        EXPECT_EQ(base64Decode(broken), std::nullopt) << broken;
+}
+
 TEST(ProxyAuth, ParsesSeveralChallengesInOneValue) {
     auto challenges = parseChallenges(
         {"Digest realm=\"r \\\"1\\\"\", nonce=abc, qop=\"auth,auth-int\", Basic realm=\"b\"",
@@ -33,6 +47,32 @@ TEST(ProxyAuth, ParsesSeveralChallengesInOneValue) {
     EXPECT_EQ(challenges[1].params["realm"], "b");
     EXPECT_EQ(challenges[2].scheme, "ntlm");
     EXPECT_EQ(challenges[3].scheme, "negotiate");
+    EXPECT_EQ(challenges[3].token, "YII=");
+    EXPECT_TRUE(challenges[3].params.empty());
+}
+
+TEST(ProxyAuth, TellsTokensFromParameters) {
+    struct Case {
+        const char* value;
+        std::vector<std::pair<std::string, std::string>> schemeAndToken;
+    };
+    const Case cases[] = {
+        {"NTLM TlRMTVNTUAACAAAADAAMADAAAAA=", {{"ntlm", "TlRMTVNTUAACAAAADAAMADAAAAA="}}},
+        {"NTLM TlRM+/==, Basic realm=\"x\"", {{"ntlm", "TlRM+/=="}, {"basic", ""}}},
+        {"NTLM, Basic realm=x", {{"ntlm", ""}, {"basic", ""}}},
+        {"Basic realm=x", {{"basic", ""}}},
+        {"Negotiate   ", {{"negotiate", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto challenges = parseChallenges({c.value});
+        ASSERT_EQ(challenges.size(), c.schemeAndToken.size());
+        for (size_t i = 0; i < challenges.size(); ++i) {
+            EXPECT_EQ(challenges[i].scheme, c.schemeAndToken[i].first);
+            EXPECT_EQ(challenges[i].token, c.schemeAndToken[i].second);
+        }
+    }
+    EXPECT_EQ(parseChallenges({"Basic realm=x"})[0].params["realm"], "x");
 }
 
 namespace {
@@ -83,12 +123,22 @@ TEST(ProxyAuth, FailsClearlyWhenItCannotAnswer) {
     ProxySettings proxy{"p", 3128, "user", "pass", false};
     ProxyAuth auth;
     const std::string status = "HTTP/1.1 407 Proxy Authentication Required";
+    std::vector<std::string> offered = {"Bearer realm=\"api\"", "HOBA"};
+    std::string named = "bearer, hoba";
+    // Where no security package answers NTLM or Negotiate, they are named too.
+    if (!connectionBoundSchemesAvailable()) {
+        offered.insert(offered.end(), {"NTLM", "Negotiate"});
+        named += ", ntlm, negotiate";
+    }
     try {
-        auth.challenged({"NTLM", "Negotiate"}, proxy, "p:3128", status);
+        auth.challenged(offered, proxy, "p:3128", status);
         ADD_FAILURE();
     } catch (const HttpError& error) {
-        EXPECT_NE(std::string(error.what()).find("p:3128"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("ntlm, negotiate"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()),
+                  "Прокси p:3128 требует проверку подлинности способом, который не "
+                  "поддерживается: " +
+                      named);
+        EXPECT_EQ(error.status(), 407);
     }
     ProxySettings anonymous{"p", 3128, "  ", "", false};
     try {
