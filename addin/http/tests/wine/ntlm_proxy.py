@@ -31,10 +31,23 @@ DIR/journal.txt gets one line per authentication event (DIR/journal-NAME.txt the
 lines of one proxy):
   ntlm type1                       a Type 1 was answered with a challenge
   ntlm type3 ok NOMVEX\\tester      a Type 3 was verified (domain and user as sent)
-  ntlm type3 bad REASON            a Type 3 was refused (REASON: see Refused uses)
-  ntlm bad REASON                  the token itself was unusable
-  basic ok tester / basic bad REASON
-  negotiate ... as ntlm, with the word negotiate.
+  ntlm type3 bad REASON            a Type 3 was refused; REASON is one of: wrong password,
+                                   wrong user, wrong domain, ntlmv1 not verifiable,
+                                   no challenge on this connection, anonymous,
+                                   malformed nt response
+  ntlm bad REASON                  the token itself was unusable: token not base64,
+                                   not ntlmssp, short type1, short type3, field out of
+                                   bounds, names not decodable, unexpected message type N
+  negotiate ...                    the same for Negotiate, plus: negotiate bad spnego not
+                                   supported
+  basic ok USER                    USER as sent (tester or NOMVEX\\tester)
+  basic bad REASON                 token, wrong user, wrong password
+  SCHEME bad scheme not offered    a Proxy-Authorization scheme the proxy did not offer
+Requests without Proxy-Authorization leave no line.
+
+Wine hands the password to its NTLM helper in the Unix code page: under a locale the C
+library does not have (e.g. ru_RU.UTF-8 not generated) "Пароль-1" arrives as "??????-1"
+and is refused as a wrong password.
 """
 import base64
 import hashlib
@@ -393,8 +406,8 @@ class ProxyHandler(socketserver.StreamRequestHandler):
     def journal(self, line):
         self.server.journal.write(self.server.config["name"], line)
 
-    def deny(self, request, scheme_headers=None):
-        headers = scheme_headers or [("Proxy-Authenticate", s) for s in self.server.config["offers"]]
+    def deny(self, request):
+        headers = [("Proxy-Authenticate", offer) for offer in self.server.config["offers"]]
         self.send(response("407 Proxy Authentication Required",
                            headers + [("Content-Type", "text/plain")],
                            b"proxy authentication required\n", not request.asks_to_close()))
@@ -432,7 +445,8 @@ class ProxyHandler(socketserver.StreamRequestHandler):
         except (ValueError, UnicodeDecodeError):
             self.journal("basic bad token")
             return None
-        if user.rpartition("\\")[2].casefold() != USER.casefold():
+        domain, _, name = user.rpartition("\\")
+        if name.casefold() != USER.casefold() or domain.casefold() not in ("", DOMAIN.casefold()):
             self.journal("basic bad wrong user")
         elif password != PASSWORD:
             self.journal("basic bad wrong password")
@@ -511,7 +525,9 @@ class ProxyHandler(socketserver.StreamRequestHandler):
                                b"target unreachable\n", keep_alive=False))
             return False
         with upstream:
-            upstream.settimeout(IDLE_SECONDS)
+            # A tunnel may stay quiet in one direction for long (a slow download).
+            upstream.settimeout(None)
+            self.connection.settimeout(None)
             self.send(b"HTTP/1.1 200 Connection established\r\n\r\n")
             back = threading.Thread(target=self.copy_back, args=(upstream,), daemon=True)
             back.start()

@@ -335,7 +335,8 @@ class Handshake(unittest.TestCase):
              "ntlm bad field out of bounds"),
             ("ntlm", "NTLM " + b64(b"NTLMSSP\0\7\0\0\0" + b"\0" * 30),
              "ntlm bad unexpected message type 7"),
-            ("ntlm", "Basic " + b64(("tester:" + PASSWORD).encode()), "basic bad scheme not offered"),
+            ("ntlm", "Basic " + b64(("tester:" + PASSWORD).encode()),
+             "basic bad scheme not offered"),
             ("negotiate", "NTLM " + b64(type1()), "ntlm bad scheme not offered"),
         ]
         for proxy, auth, line in cases:
@@ -374,6 +375,7 @@ class Offers(unittest.TestCase):
             ("NOMVEX\\Tester", PASSWORD, 200, "basic ok NOMVEX\\Tester"),
             ("tester", "Пароль-2", 407, "basic bad wrong password"),
             ("somebody", PASSWORD, 407, "basic bad wrong user"),
+            ("OTHER\\tester", PASSWORD, 407, "basic bad wrong user"),
         ]
         for user, password, status, line in cases:
             with self.subTest(user=user, password=password), Connection("offers") as connection:
