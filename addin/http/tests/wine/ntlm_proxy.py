@@ -407,6 +407,8 @@ class ProxyHandler(socketserver.StreamRequestHandler):
         self.server.journal.write(self.server.config["name"], line)
 
     def deny(self, request):
+        # NTLM needs the connection, so a 407 keeps it whatever the HTTP version, unless
+        # the client itself asks to close.
         headers = [("Proxy-Authenticate", offer) for offer in self.server.config["offers"]]
         self.send(response("407 Proxy Authentication Required",
                            headers + [("Content-Type", "text/plain")],
@@ -415,8 +417,6 @@ class ProxyHandler(socketserver.StreamRequestHandler):
 
     def serve(self, config, request):
         """Answers one request; False when the connection must close afterwards."""
-        # NTLM needs the connection, so 407s keep it whatever the HTTP version, unless
-        # the client itself asks to close.
         authorization = request.header("proxy-authorization")
         identity = self.identity
         if authorization is not None:
