@@ -16,6 +16,9 @@ packages=(
     libbenchmark-dev libgmp-dev libcpp-httplib-dev
     # tests
     wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
+    # wine's NTLM and Negotiate run winbind's ntlm_auth; a Russian UTF-8
+    # locale makes wine pass non-ASCII passwords to it intact
+    winbind locales
 )
 
 missing=()
@@ -53,6 +56,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     if [ ${#pkgs[@]} -gt 0 ]; then
         DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${pkgs[@]}"
     fi
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    "${sudo_cmd[@]}" sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
+    "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 # Windows libraries cross-built from Debian's source packages (cached

@@ -4,31 +4,18 @@
 // native helpers started around this test (wine/tls_servers.py).
 #include "nomvex/http/HttpClient.h"
 
+#include "support/WineFixture_windows.h"
+
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <wincrypt.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
+#include <tuple>
 
 using namespace nomvex::http;
+using namespace nomvex::http::test;
 
 namespace {
-
-// A Unix path as wine's Z: drive shows it.
-std::string windowsPath(std::string unixPath) {
-    for (char& c : unixPath)
-        if (c == '/') c = '\\';
-    return "Z:" + unixPath;
-}
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 class WineTls : public ::testing::Test {
 protected:
@@ -36,34 +23,10 @@ protected:
         fixture_ = environment("NOMVEX_HTTP_TLS_FIXTURE");
         pair_ = environment("NOMVEX_HTTP_OPENSSL_PAIR");
         if (fixture_.empty() || pair_.empty()) GTEST_SKIP() << "no TLS servers or OpenSSL pair";
-        std::ifstream ports(windowsPath(fixture_ + "/ports.txt"));
-        std::string line;
-        while (std::getline(ports, line)) {
-            auto equals = line.find('=');
-            if (equals != std::string::npos)
-                ports_[line.substr(0, equals)] = line.substr(equals + 1);
-        }
+        ports_ = readPorts(fixture_);
         ASSERT_EQ(ports_.size(), 4u);
-
         // The test CA goes into the user's ROOT store for this test only.
-        std::ifstream der(windowsPath(fixture_ + "/ca.der"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(der)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        root_ =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-        ASSERT_NE(root_, nullptr);
-        ASSERT_TRUE(CertAddEncodedCertificateToStore(
-            root_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(bytes.data()),
-            static_cast<DWORD>(bytes.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_));
-        // A registry store writes its changes out on commit; the client opens its own handle.
-        CertControlStore(root_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    }
-    void TearDown() override {
-        if (added_) CertDeleteCertificateFromStore(added_); // frees the context too
-        if (root_) {
-            CertControlStore(root_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-            CertCloseStore(root_, 0);
-        }
+        ca_ = std::make_unique<TrustedTestCa>(fixture_ + "/ca.der");
     }
     std::string url(const std::string& server, const std::string& host = "localhost") {
         return "https://" + host + ":" + ports_.at(server) + "/send.xml";
@@ -79,8 +42,7 @@ protected:
     }
     std::string fixture_, pair_;
     std::map<std::string, std::string> ports_;
-    HCERTSTORE root_ = nullptr;
-    const CERT_CONTEXT* added_ = nullptr;
+    std::unique_ptr<TrustedTestCa> ca_;
 };
 
 } // namespace

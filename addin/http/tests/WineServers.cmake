@@ -35,3 +35,26 @@ add_test(NAME nomvex_http_wine_tls_tests COMMAND nomvex_http_wine_tls_tests)
 set_tests_properties(nomvex_http_wine_tls_tests PROPERTIES
     FIXTURES_REQUIRED nomvex_http_tls
     ENVIRONMENT "NOMVEX_HTTP_TLS_FIXTURE=${fixture};NOMVEX_HTTP_OPENSSL_PAIR=${NOMVEX_HTTP_OPENSSL_PAIR}")
+
+# NTLM and Negotiate towards a proxy: wine's security packages need winbind's
+# ntlm_auth; the proxies that check their answers are native helpers too.
+find_program(NOMVEX_NTLM_AUTH ntlm_auth)
+add_executable(nomvex_http_wine_proxy_auth_tests ProxyAuthWineTest_windows.cpp)
+target_link_libraries(nomvex_http_wine_proxy_auth_tests PRIVATE nomvex_http GTest::gtest_main
+    crypt32 nomvex_warnings)
+
+set(proxies ${CMAKE_CURRENT_BINARY_DIR}/auth-proxies)
+add_test(NAME nomvex_http_auth_proxies_start
+    COMMAND ${NOMVEX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/wine/ntlm_proxy.py start ${proxies})
+add_test(NAME nomvex_http_auth_proxies_stop
+    COMMAND ${NOMVEX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/wine/ntlm_proxy.py stop ${proxies})
+set_tests_properties(nomvex_http_auth_proxies_start PROPERTIES FIXTURES_SETUP nomvex_http_auth)
+set_tests_properties(nomvex_http_auth_proxies_stop PROPERTIES FIXTURES_CLEANUP nomvex_http_auth)
+add_test(NAME nomvex_http_wine_proxy_auth_tests COMMAND nomvex_http_wine_proxy_auth_tests)
+set(ntlm_auth_found "")
+if(NOMVEX_NTLM_AUTH)
+    set(ntlm_auth_found "${NOMVEX_NTLM_AUTH}")
+endif()
+set_tests_properties(nomvex_http_wine_proxy_auth_tests PROPERTIES
+    FIXTURES_REQUIRED "nomvex_http_auth;nomvex_http_tls"
+    ENVIRONMENT "NOMVEX_HTTP_PROXY_AUTH_FIXTURE=${proxies};NOMVEX_HTTP_NTLM_AUTH=${ntlm_auth_found};NOMVEX_HTTP_TLS_FIXTURE=${fixture};NOMVEX_HTTP_OPENSSL_PAIR=${NOMVEX_HTTP_OPENSSL_PAIR}")
