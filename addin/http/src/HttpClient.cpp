@@ -7,6 +7,7 @@
 #include "TextUtil.h"
 #include "Url.h"
 #include "net/TcpConnection.h"
+#include "platform/SecurityContext.h"
 #include "tls/OpenSslApi.h"
 #include "tls/TlsStream.h"
 
@@ -137,6 +138,10 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
         }
         return answer;
     }
+}
+
+bool proxyHandshakesAvailable() {
+    return connectionBoundSchemesAvailable();
 }
 
 HttpClient::HttpClient() : state_(std::make_unique<State>()) {}

@@ -3,10 +3,12 @@
 
 #include "addin_session.h"
 #include "gateway.h"
+#include "nomvex/http/HttpClient.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,6 +64,11 @@ protected:
     Gateway gateway_;
     std::unique_ptr<AddInSession> addin_;
 };
+
+std::string environmentOf(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,6 +178,37 @@ TEST_F(EndToEnd, AfterProxyParametersA302RepeatsThePostAndA303Gets) {
     EXPECT_TRUE(received[3].body.empty());
     for (const auto& request : received)
         expectSentLikeTheAddIn(request);
+}
+
+// The settings a 1C script passes to ПараметрыПрокси reach an NTLM proxy
+// intact: the user with its domain and a Cyrillic password.
+TEST_F(EndToEnd, HttpsThroughAnNtlmProxy) {
+    const std::string proxies = environmentOf("NOMVEX_E2E_AUTH_PROXIES");
+    if (proxies.empty()) GTEST_SKIP() << "no authenticating proxies";
+    std::ifstream ports(hostPath(proxies + "/ports.txt"));
+    int port = 0;
+    for (std::string line; std::getline(ports, line);)
+        if (line.rfind("ntlm=", 0) == 0) port = std::stoi(line.substr(5));
+    ASSERT_NE(port, 0);
+
+    EXPECT_EQ(addin()
+                  .call(u"ПараметрыПрокси", {1, u"127.0.0.1", port, u"NOMVEX\\tester", u"Пароль-1"})
+                  .number,
+              0);
+    prepareSend(u"check");
+    const std::u16string result = post(gateway_.https("/send.xml"));
+    if (http::proxyHandshakesAvailable()) {
+        ASSERT_EQ(result, u"1");
+        EXPECT_EQ(node(u"allRecivers"), u"2");
+        ASSERT_EQ(gateway_.journal().size(), 1u);
+    } else {
+        EXPECT_EQ(result, u"Прокси 127.0.0.1:" + u16(std::to_string(port)) +
+                              u" требует проверку подлинности способом, который не "
+                              u"поддерживается: ntlm");
+        EXPECT_TRUE(gateway_.journal().empty());
+        EXPECT_EQ(failureOf(u"ДобавитьНоду", {u"comment", u"", u"", u""}), u"")
+            << "the request stays open";
+    }
 }
 
 TEST_F(EndToEnd, UnreachablePortGivesAMessageAndTheSameDocumentGoesAgain) {

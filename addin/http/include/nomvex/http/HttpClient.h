@@ -33,6 +33,10 @@ private:
     int status_;
 };
 
+// Whether a proxy's NTLM and Negotiate challenges can be answered here
+// (through the system's security packages: Windows only).
+bool proxyHandshakesAvailable();
+
 class HttpClient {
 public:
     HttpClient();
