@@ -1,6 +1,9 @@
 // libFuzzer target: any bytes from a server, cut into pieces of any size,
-// must end in an answer or an AnswerError, never in a crash or a hang.
+// must end in an answer or an AnswerError, never in a crash or a hang. A
+// proxy's challenges in the head are parsed too, their tokens decoded.
 #include "AnswerReader.h"
+#include "Digests.h"
+#include "ProxyAuth.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nomvex::http::AnswerReader reader(source, limits);
     try {
         nomvex::http::AnswerHead head = reader.readHead();
+        for (const auto& challenge :
+             nomvex::http::parseChallenges(head.headerValues("Proxy-Authenticate")))
+            (void)nomvex::http::base64Decode(challenge.token);
         std::string body = reader.readBody(head);
         (void)body;
     } catch (const nomvex::http::AnswerError&) {
