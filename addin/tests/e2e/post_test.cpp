@@ -185,6 +185,8 @@ TEST_F(EndToEnd, AfterProxyParametersA302RepeatsThePostAndA303Gets) {
 TEST_F(EndToEnd, HttpsThroughAnNtlmProxy) {
     const std::string proxies = environmentOf("NOMVEX_E2E_AUTH_PROXIES");
     if (proxies.empty()) GTEST_SKIP() << "no authenticating proxies";
+    if (http::proxyHandshakesAvailable() && environmentOf("NOMVEX_E2E_NTLM_AUTH").empty())
+        GTEST_SKIP() << "wine's NTLM needs winbind's ntlm_auth";
     std::ifstream ports(hostPath(proxies + "/ports.txt"));
     int port = 0;
     for (std::string line; std::getline(ports, line);)
