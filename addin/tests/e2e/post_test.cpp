@@ -70,6 +70,14 @@ std::string environmentOf(const char* name) {
     return value ? value : "";
 }
 
+// A port from a fixture's ports.txt (name=port lines), 0 when missing.
+int portOf(const std::string& fixture, const std::string& name) {
+    std::ifstream ports(hostPath(fixture + "/ports.txt"));
+    for (std::string line; std::getline(ports, line);)
+        if (line.rfind(name + "=", 0) == 0) return std::stoi(line.substr(name.size() + 1));
+    return 0;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -180,6 +188,46 @@ TEST_F(EndToEnd, AfterProxyParametersA302RepeatsThePostAndA303Gets) {
         expectSentLikeTheAddIn(request);
 }
 
+// Through a real proxy with Basic credentials: the transport endpoint in a
+// CONNECT tunnel, the account endpoint forwarded as plain http.
+TEST_F(EndToEnd, ThroughARealProxyWithBasicCredentials) {
+    const std::string folder = environmentOf("NOMVEX_E2E_TINYPROXY");
+    if (folder.empty()) GTEST_SKIP() << "no tinyproxy";
+    const int port = portOf(folder, "tinyproxy");
+    ASSERT_NE(port, 0);
+
+    addin().call(u"ПараметрыПрокси", {1, u"127.0.0.1", port, u"user", u"s3cret"});
+    prepareSend(u"check");
+    ASSERT_EQ(post(gateway_.https("/send.xml")), u"1");
+    EXPECT_EQ(node(u"allRecivers"), u"2");
+
+    Client& a = addin();
+    a.call(u"НачатьПодготовку", {u"data"});
+    a.call(u"ДобавитьНоду", {u"login", u"demo", u"", u""});
+    a.call(u"ДобавитьНоду", {u"password", u"demo-password", u"", u""});
+    a.call(u"ДобавитьНоду", {u"app", u"1C", u"", u""});
+    ASSERT_EQ(post(gateway_.http("/API/XML/receivedArenda.php")), u"1");
+    EXPECT_EQ(node(u"code"), u"1");
+
+    const auto received = gateway_.journal();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].target, "/send.xml");
+    EXPECT_EQ(received[1].target, "/API/XML/receivedArenda.php");
+    for (const auto& request : received)
+        EXPECT_FALSE(request.has("proxy-authorization")) << "the proxy's credentials stay with it";
+
+    // Wrong credentials: the proxy's refusal is the result, the request stays open.
+    addin().call(u"ПараметрыПрокси", {1, u"127.0.0.1", port, u"user", u"wrong"});
+    prepareSend(u"check");
+    const std::string refusal = u8(post(gateway_.https("/send.xml")));
+    EXPECT_EQ(refusal.rfind("HTTP/1.", 0), 0u) << refusal;
+    EXPECT_TRUE(refusal.find(" 401 ") != std::string::npos ||
+                refusal.find(" 407 ") != std::string::npos)
+        << refusal;
+    EXPECT_EQ(gateway_.journal().size(), 2u);
+    EXPECT_EQ(failureOf(u"ДобавитьНоду", {u"comment", u"", u"", u""}), u"");
+}
+
 // The settings a 1C script passes to ПараметрыПрокси reach an NTLM proxy
 // intact: the user with its domain and a Cyrillic password.
 TEST_F(EndToEnd, HttpsThroughAnNtlmProxy) {
@@ -187,10 +235,7 @@ TEST_F(EndToEnd, HttpsThroughAnNtlmProxy) {
     if (proxies.empty()) GTEST_SKIP() << "no authenticating proxies";
     if (http::proxyHandshakesAvailable() && environmentOf("NOMVEX_E2E_NTLM_AUTH").empty())
         GTEST_SKIP() << "wine's NTLM needs winbind's ntlm_auth";
-    std::ifstream ports(hostPath(proxies + "/ports.txt"));
-    int port = 0;
-    for (std::string line; std::getline(ports, line);)
-        if (line.rfind("ntlm=", 0) == 0) port = std::stoi(line.substr(5));
+    const int port = portOf(proxies, "ntlm");
     ASSERT_NE(port, 0);
 
     EXPECT_EQ(addin()
