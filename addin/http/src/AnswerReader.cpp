@@ -43,18 +43,13 @@ std::optional<size_t> parseDecimal(std::string_view text) {
 // Content-Length, tolerating a repeated identical value ("12, 12").
 size_t contentLength(const AnswerHead& head) {
     std::optional<size_t> result;
-    for (const auto& value : head.headerValues("Content-Length")) {
-        std::string_view rest = value;
-        while (true) {
-            auto comma = rest.find(',');
-            auto parsed = parseDecimal(trimmed(rest.substr(0, comma)));
+    for (const auto& value : head.headerValues("Content-Length"))
+        for (auto item : listItems(value)) {
+            auto parsed = parseDecimal(item);
             if (!parsed) malformed("неверный заголовок Content-Length: \"" + value + "\"");
             if (result && *result != *parsed) malformed("противоречивые заголовки Content-Length");
             result = parsed;
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
         }
-    }
     return *result;
 }
 
@@ -68,6 +63,10 @@ bool isChunked(const AnswerHead& head) {
 }
 
 } // namespace
+
+bool AnswerHead::bodyEndIsMarked() const {
+    return isChunked(*this) || header("Content-Length");
+}
 
 std::optional<std::string> AnswerHead::header(std::string_view name) const {
     for (const auto& [key, value] : headers)

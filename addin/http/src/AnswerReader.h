@@ -27,6 +27,9 @@ struct AnswerHead {
     // The first value of a header, by case-insensitive name.
     std::optional<std::string> header(std::string_view name) const;
     std::vector<std::string> headerValues(std::string_view name) const;
+    // Whether the body ends by its framing (chunked or Content-Length), not
+    // by the close, so the connection can carry another exchange.
+    bool bodyEndIsMarked() const;
 };
 
 struct AnswerLimits {

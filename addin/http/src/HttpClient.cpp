@@ -40,21 +40,12 @@ template <typename Step> auto readingFrom(const std::string& peer, Step step) {
 bool keepsConnection(const AnswerHead& head) {
     bool keepAlive = false;
     for (const char* name : {"Connection", "Proxy-Connection"})
-        for (const auto& value : head.headerValues(name)) {
-            std::string_view rest = value;
-            while (!rest.empty()) {
-                auto comma = rest.find(',');
-                auto option = trimmed(rest.substr(0, comma));
+        for (const auto& value : head.headerValues(name))
+            for (auto option : listItems(value)) {
                 if (equalsIgnoreCase(option, "close")) return false;
-                if (equalsIgnoreCase(option, "keep-alive")) keepAlive = true;
-                if (comma == std::string_view::npos) break;
-                rest.remove_prefix(comma + 1);
+                keepAlive = keepAlive || equalsIgnoreCase(option, "keep-alive");
             }
-        }
-    auto encoding = head.header("Transfer-Encoding");
-    bool framed = head.header("Content-Length") ||
-                  (encoding && equalsIgnoreCase(trimmed(*encoding), "chunked"));
-    return keepAlive && framed;
+    return keepAlive && head.bodyEndIsMarked();
 }
 
 } // namespace
@@ -90,8 +81,7 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
     int authTries = 0;
     OpenAnswer kept; // the connection of a handshake under way
     while (true) {
-        OpenAnswer answer = std::move(kept);
-        kept = {};
+        OpenAnswer answer = std::move(kept); // leaves kept without a connection
         if (!answer.tcp) {
             const std::string host = viaProxy() ? std::string(trimmed(proxy.server)) : url.host;
             const int port = viaProxy() ? proxy.port : url.port;

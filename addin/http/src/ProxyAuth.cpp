@@ -117,14 +117,9 @@ std::string newClientNonce() {
 }
 
 bool offersAuthQop(const std::string& qop) {
-    std::string_view rest = qop;
-    while (!rest.empty()) {
-        auto comma = rest.find(',');
-        if (equalsIgnoreCase(trimmed(rest.substr(0, comma)), "auth")) return true;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return false;
+    auto items = listItems(qop);
+    return std::any_of(items.begin(), items.end(),
+                       [](std::string_view item) { return equalsIgnoreCase(item, "auth"); });
 }
 
 } // namespace
@@ -169,19 +164,15 @@ void ProxyAuth::startHandshake(Scheme scheme, const ProxySettings& proxy,
     try {
         handshake_ = openSecurityContext(packageName(scheme), std::string(trimmed(proxy.user)),
                                          proxy.password, std::string(trimmed(proxy.server)));
-        handshakeToken_ = packageName(scheme) + " " + base64(handshake_->step({}));
     } catch (const SecurityError& error) {
         throw HttpError(handshakeFailure(scheme, proxyPeer, error.what()), 407);
     }
+    takeHandshakeStep({}, proxyPeer);
 }
 
-void ProxyAuth::continueHandshake(const std::string& serverToken, const std::string& proxyPeer) {
-    auto bytes = base64Decode(serverToken);
-    if (!bytes)
-        throw HttpError(handshakeFailure(scheme_, proxyPeer, "ответ прокси не в кодировке base64"),
-                        407);
+void ProxyAuth::takeHandshakeStep(const std::string& serverToken, const std::string& proxyPeer) {
     try {
-        handshakeToken_ = packageName(scheme_) + " " + base64(handshake_->step(*bytes));
+        handshakeToken_ = packageName(scheme_) + " " + base64(handshake_->step(serverToken));
     } catch (const SecurityError& error) {
         throw HttpError(handshakeFailure(scheme_, proxyPeer, error.what()), 407);
     }
@@ -246,7 +237,12 @@ void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
                 throw HttpError(
                     handshakeFailure(scheme_, proxyPeer, "прокси закрыл соединение посреди обмена"),
                     407);
-            continueHandshake(next->token, proxyPeer);
+            auto serverToken = base64Decode(next->token);
+            if (!serverToken)
+                throw HttpError(
+                    handshakeFailure(scheme_, proxyPeer, "ответ прокси не в кодировке base64"),
+                    407);
+            takeHandshakeStep(*serverToken, proxyPeer);
             return;
         }
     }

@@ -50,7 +50,8 @@ private:
     static std::string handshakeFailure(Scheme scheme, const std::string& proxyPeer,
                                         const std::string& reason);
     void startHandshake(Scheme scheme, const ProxySettings& proxy, const std::string& proxyPeer);
-    void continueHandshake(const std::string& serverToken, const std::string& proxyPeer);
+    // The next token from the server's (decoded) token, empty at the start.
+    void takeHandshakeStep(const std::string& serverToken, const std::string& proxyPeer);
 
     Scheme scheme_ = Scheme::none;
     Challenge digest_;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nomvex::http {
 
@@ -43,6 +44,18 @@ inline std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
+}
+
+// The items of a comma-separated header value, each trimmed; empty items
+// are kept (a caller may refuse them).
+inline std::vector<std::string_view> listItems(std::string_view list) {
+    std::vector<std::string_view> items;
+    while (true) {
+        auto comma = list.find(',');
+        items.push_back(trimmed(list.substr(0, comma)));
+        if (comma == std::string_view::npos) return items;
+        list.remove_prefix(comma + 1);
+    }
 }
 
 } // namespace nomvex::http
