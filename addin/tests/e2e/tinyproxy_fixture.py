@@ -8,11 +8,12 @@ Basic authentication (user "user", password "s3cret").
 """
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import time
+
+from gateway_fixture import stop
 
 
 def free_port():
@@ -47,18 +48,6 @@ def start(folder):
         time.sleep(0.05)
     with open(os.path.join(folder, "ports.txt"), "w") as out:
         out.write("tinyproxy=%d\n" % port)
-
-
-def stop(folder):
-    try:
-        with open(os.path.join(folder, "pid")) as source:
-            pid = int(source.read())
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(100):
-            time.sleep(0.05)
-            os.kill(pid, 0)
-    except (FileNotFoundError, ProcessLookupError, ValueError):
-        pass
 
 
 if __name__ == "__main__":

@@ -54,7 +54,6 @@ import hashlib
 import hmac
 import os
 import re
-import signal
 import socket
 import socketserver
 import struct
@@ -62,6 +61,8 @@ import sys
 import threading
 import time
 from xml.sax.saxutils import escape
+
+from background import block_sigterm, serve_detached, stop
 
 DOMAIN = "NOMVEX"
 USER = "tester"
@@ -583,42 +584,15 @@ def start(folder):
     os.makedirs(folder, exist_ok=True)
     for name in ["journal.txt"] + ["journal-%s.txt" % proxy for proxy in PROXIES]:
         open(os.path.join(folder, name), "w").close()
-    read_end, write_end = os.pipe()
-    if os.fork() == 0:
-        os.close(read_end)
-        os.setsid()
+
+    def start_proxies():
         journal = Journal(folder)
-        ports = [serve(folder, journal, name) for name in PROXIES]
-        with open(os.path.join(folder, "ports.txt"), "w") as out:
-            out.writelines("%s=%d\n" % port for port in ports)
-        with open(os.path.join(folder, "pid"), "w") as out:
-            out.write(str(os.getpid()))
-        os.write(write_end, b"ready")
-        os.close(write_end)
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-        signal.sigwait({signal.SIGTERM})
-        os._exit(0)
-    os.close(write_end)
-    if os.read(read_end, 5) != b"ready":
-        sys.exit("proxies did not start")
+        return [serve(folder, journal, name) for name in PROXIES]
 
-
-def stop(folder):
-    try:
-        with open(os.path.join(folder, "pid")) as source:
-            pid = int(source.read())
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(100):
-            time.sleep(0.05)
-            os.kill(pid, 0)
-    except (FileNotFoundError, ProcessLookupError):
-        pass
+    serve_detached(folder, start_proxies, "proxies")
 
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["start"]:
-        # Blocked before any thread exists, so sigwait in the child gets the signal.
-        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+        block_sigterm()
     {"start": start, "stop": stop}[sys.argv[1]](sys.argv[2])

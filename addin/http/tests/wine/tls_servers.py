@@ -11,13 +11,13 @@ POST with <data><code>1</code><sni>NAME</sni><version>VERSION</version></data>.
 """
 import http.server
 import os
-import signal
 import ssl
 import subprocess
 import sys
 import threading
-import time
 import warnings
+
+from background import block_sigterm, serve_detached, stop
 
 warnings.simplefilter("ignore", DeprecationWarning)
 
@@ -84,40 +84,12 @@ def serve(folder, name, certificate, old_protocols=False):
 def start(folder):
     os.makedirs(folder, exist_ok=True)
     make_certificates(folder)
-    read_end, write_end = os.pipe()
-    if os.fork() == 0:
-        os.close(read_end)
-        os.setsid()
-        ports = [serve(folder, "good", "good"), serve(folder, "wrongname", "wrongname"),
-                 serve(folder, "untrusted", "untrusted"), serve(folder, "tls11", "good", True)]
-        with open(os.path.join(folder, "ports.txt"), "w") as out:
-            out.writelines("%s=%d\n" % port for port in ports)
-        with open(os.path.join(folder, "pid"), "w") as out:
-            out.write(str(os.getpid()))
-        os.write(write_end, b"ready")
-        os.close(write_end)
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-        signal.sigwait({signal.SIGTERM})
-        os._exit(0)
-    os.close(write_end)
-    if os.read(read_end, 5) != b"ready":
-        sys.exit("servers did not start")
-
-
-def stop(folder):
-    try:
-        with open(os.path.join(folder, "pid")) as source:
-            pid = int(source.read())
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(100):
-            time.sleep(0.05)
-            os.kill(pid, 0)
-    except (FileNotFoundError, ProcessLookupError):
-        pass
+    serve_detached(folder, lambda: [
+        serve(folder, "good", "good"), serve(folder, "wrongname", "wrongname"),
+        serve(folder, "untrusted", "untrusted"), serve(folder, "tls11", "good", True)])
 
 
 if __name__ == "__main__":
-    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM}) if sys.argv[1:2] == ["start"] else None
+    if sys.argv[1:2] == ["start"]:
+        block_sigterm()
     {"start": start, "stop": stop}[sys.argv[1]](sys.argv[2])
