@@ -8,8 +8,17 @@
 #   2003   built against the Windows Server 2003 API (_WIN32_WINNT=0x0502),
 #          so it imports nothing that system lacks (i686 only)
 #
-# The result is cached outside the checkout, keyed by source version:
-#   ${NOMVEX_CACHE:-~/.cache/nomvex}/openssl/<version>/<arch>-<variant>/
+# Where the DLLs look for a configuration, engines and modules: OpenSSL
+# compiles in OPENSSLDIR, ENGINESDIR and MODULESDIR. A path without a drive
+# (OpenSSL's default /usr/local/ssl) means that folder on the current drive,
+# which any user may create on Windows, and a configuration there can load
+# any DLL into the process. So the prefix is a folder under Program Files
+# (administrators only), and no-autoload-config keeps OpenSSL from reading
+# openssl.cnf unless a program asks for it (the add-in never does).
+#
+# The result is cached outside the checkout, keyed by source version and by
+# a digest of the build options (a change of options builds afresh):
+#   ${NOMVEX_CACHE:-~/.cache/nomvex}/openssl/<version>-<options digest>/<arch>-<variant>/
 #     libeay32.dll ssleay32.dll       the pair
 #     lib/libcrypto.dll.a lib/libssl.dll.a   import libraries for linking
 #     include/openssl/*.h
@@ -29,6 +38,15 @@ triplet="$arch-w64-mingw32"
 cache="${NOMVEX_CACHE:-$HOME/.cache/nomvex}"
 jobs="${NOMVEX_JOBS:-2}"
 
+# no-legacy: the legacy algorithms (a loadable module in OpenSSL 3) serve no
+# TLS 1.2 connection.
+options=(shared no-tests no-legacy no-autoload-config
+    "--prefix=C:/Program Files/Common Files/Nomvex/OpenSSL" --openssldir=ssl)
+# Server 2003 lacks the Vista API (SRW locks, InitOnce, BCrypt, ...);
+# OpenSSL falls back to the older calls when built for 0x0502.
+[ "$variant" = 2003 ] && options+=(-D_WIN32_WINNT=0x0502)
+options_digest="$(printf '%s\n' "${options[@]}" | sha256sum | cut -c1-8)"
+
 # One build at a time on a shared machine: a second caller waits, then finds
 # the finished build below.
 mkdir -p "$cache/openssl"
@@ -44,7 +62,7 @@ mapfile -t versions < <(apt-cache showsrc openssl | sed -n 's/^Version: //p' | s
 # second run needs no network.
 for version in "${versions[@]}"; do
     safe_version="${version//[:~+]/_}"
-    prefix="$cache/openssl/$safe_version/$arch-$variant"
+    prefix="$cache/openssl/$safe_version-$options_digest/$arch-$variant"
     if [ -f "$prefix/.complete" ]; then
         ln -sfn "$prefix" "$cache/openssl/$arch-$variant"
         exit 0
@@ -72,7 +90,7 @@ done
 version="$fetched"
 safe_version="${version//[:~+]/_}"
 work="$cache/src/openssl-$safe_version"
-prefix="$cache/openssl/$safe_version/$arch-$variant"
+prefix="$cache/openssl/$safe_version-$options_digest/$arch-$variant"
 
 # Debian's pic.patch makes the 32-bit assembler reach its tables through the
 # ELF global offset table, which PE has not; the mingw build takes upstream's
@@ -119,23 +137,13 @@ my %targets = (
 );
 PERL
 
-defines=()
-# Server 2003 lacks the Vista API (SRW locks, InitOnce, BCrypt, ...);
-# OpenSSL falls back to the older calls when built for 0x0502.
-[ "$variant" = 2003 ] && defines+=(-D_WIN32_WINNT=0x0502)
-
 build="$work/build-$arch-$variant"
 rm -rf "$build" "$prefix"
 mkdir -p "$build"
-# no-legacy: the legacy algorithms (a loadable module in OpenSSL 3) serve no
-# TLS 1.2 connection.
 (
     cd "$build"
     "$work/src/Configure" "$target" --config="$work/nomvex-targets.conf" \
-        shared no-tests no-legacy \
-        --cross-compile-prefix="$triplet-" CC=gcc-posix \
-        --prefix=/nomvex --openssldir=/nomvex/ssl \
-        "${defines[@]}" >configure.log
+        --cross-compile-prefix="$triplet-" CC=gcc-posix "${options[@]}" >configure.log
     make -j"$jobs" build_libs >make.log 2>&1
 ) || { echo "build-openssl-mingw: build failed, see $build/*.log" >&2; exit 1; }
 
