@@ -38,6 +38,15 @@ if(WIN32)
     list(APPEND CMAKE_FIND_ROOT_PATH ${NOMVEX_DEPS_DIR}/libxml2)
 endif()
 
+if(WIN32)
+    # Linked into every shipped program (as objects, so the linker sees them
+    # before kernel32's import library): the imports that would keep them
+    # from loading on Windows XP and Server 2003, answered by the program.
+    add_library(nomvex_server2003_imports OBJECT
+        ${CMAKE_CURRENT_LIST_DIR}/../compat/windows/TickCount64.cpp)
+    target_link_libraries(nomvex_server2003_imports PRIVATE nomvex_warnings)
+endif()
+
 # Copies a built file into the package folder of a Windows preset.
 function(nomvex_ship target)
     if(NOMVEX_DIST_DIR)

@@ -128,7 +128,7 @@ function(nomvex_installer_build target)
     if(TARGET installer_addin_payload)
         add_dependencies(${target} installer_addin_payload)
     endif()
-    target_link_libraries(${target} PRIVATE nomvex_installer_window
+    target_link_libraries(${target} PRIVATE nomvex_installer_window nomvex_server2003_imports
         comctl32 shell32 ole32 gdi32 user32 advapi32)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
     if(arg_SHIP)

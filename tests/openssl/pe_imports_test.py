@@ -7,7 +7,7 @@
   with msvcrt.dll as its C runtime and no other runtime;
 - the TLS library exports the TLS 1.2 client methods;
 - the Server 2003 pair imports no DLL and no function that Windows Server
-  2003 lacks.
+  2003 lacks (the lists are in ../windows/later_windows.py).
 
 usage: pe_imports_test.py --objdump OBJDUMP --machine i386|x86-64
                           --other DIR [--server2003 DIR]
@@ -15,9 +15,11 @@ usage: pe_imports_test.py --objdump OBJDUMP --machine i386|x86-64
 import argparse
 import os
 import re
-import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
+from later_windows import SERVER_2003_FUNCTIONS, PeFile  # noqa: E402
 
 ARGS = None
 
@@ -29,81 +31,9 @@ SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "user32.dll", "gdi32.dll", "ws2_3
 OTHER_RUNTIME = re.compile(r"^(msvcr\d+|msvcp\d+|ucrtbase|vcruntime\d+|api-ms-win-crt-.*|"
                            r"libgcc_s_.*|libstdc\+\+-.*|libwinpthread-.*)\.dll$")
 
-# Whole DLLs that came with Windows Vista or later.
-VISTA_DLLS = {"bcrypt.dll", "ncrypt.dll"}
-
-# Functions of the system DLLs above that Windows Server 2003 does not have
-# (they came with Vista or later).
-VISTA_FUNCTIONS = {
-    "kernel32.dll": {
-        "InitOnceExecuteOnce", "InitOnceBeginInitialize", "InitOnceComplete",
-        "InitOnceInitialize", "GetTickCount64", "CreateEventExA", "CreateEventExW",
-        "CreateMutexExA", "CreateMutexExW", "CreateSemaphoreExA", "CreateSemaphoreExW",
-        "InitializeConditionVariable", "SleepConditionVariableCS", "SleepConditionVariableSRW",
-        "WakeConditionVariable", "WakeAllConditionVariable", "InitializeSRWLock",
-        "AcquireSRWLockExclusive", "AcquireSRWLockShared", "ReleaseSRWLockExclusive",
-        "ReleaseSRWLockShared", "TryAcquireSRWLockExclusive", "TryAcquireSRWLockShared",
-        "GetFinalPathNameByHandleA", "GetFinalPathNameByHandleW", "InitializeCriticalSectionEx",
-        "GetLocaleInfoEx", "LCMapStringEx", "CompareStringEx", "GetUserDefaultLocaleName",
-        "GetSystemTimePreciseAsFileTime", "GetFileInformationByHandleEx",
-        "SetFileInformationByHandle", "CreateSymbolicLinkA", "CreateSymbolicLinkW",
-        "QueryFullProcessImageNameA", "QueryFullProcessImageNameW", "GetErrorMode",
-        "CancelIoEx", "GetQueuedCompletionStatusEx", "CreateThreadpoolWork",
-        "SubmitThreadpoolWork", "CloseThreadpoolWork", "CreateThreadpoolTimer",
-        "GetTickCount64", "FlsGetValue2", "GetOverlappedResultEx", "CreateFile2",
-        "GetProductInfo", "SetThreadErrorMode", "GetThreadErrorMode",
-        "WerRegisterRuntimeExceptionModule", "RaiseFailFastException",
-    },
-    "advapi32.dll": {
-        "RegGetValueA", "RegGetValueW", "RegDeleteTreeA", "RegDeleteTreeW", "RegSetKeyValueA",
-        "RegSetKeyValueW", "RegLoadMUIStringA", "RegLoadMUIStringW", "EventRegister",
-        "EventUnregister", "EventWrite", "EventEnabled", "RegCopyTreeW",
-    },
-    "ws2_32.dll": {
-        "inet_pton", "inet_ntop", "InetPtonA", "InetPtonW", "InetNtopA", "InetNtopW",
-        "WSAPoll", "GetAddrInfoExA", "GetAddrInfoExW", "FreeAddrInfoEx", "FreeAddrInfoExW",
-        "SetAddrInfoExA", "SetAddrInfoExW", "WSASendMsg",
-    },
-    "crypt32.dll": {
-        "CryptHashCertificate2", "CertSelectCertificateChains", "CertFreeCertificateChainList",
-        "CryptImportPublicKeyInfoEx2", "CryptExportPublicKeyInfoFromBCryptKeyHandle",
-        "CryptRetrieveObjectByUrlW", "CertAddRefServerOcspResponse",
-    },
-}
-
-
-class PeFile:
-    """The parts of `objdump -p` output these checks need."""
-
-    def __init__(self, path):
-        self.path = path
-        text = subprocess.run([ARGS.objdump, "-p", path], check=True, capture_output=True,
-                              text=True).stdout
-        match = re.search(r"file format (\S+)", text)
-        self.format = match.group(1) if match else ""
-        match = re.search(r"^Name\s+[0-9a-fA-F]+\s+(\S+)\s*$", text, re.MULTILINE)
-        self.export_name = match.group(1) if match else ""
-        self.imports = {}
-        current = None
-        for line in text.splitlines():
-            dll = re.match(r"^\s*DLL Name:\s*(\S+)", line)
-            if dll:
-                current = self.imports.setdefault(dll.group(1).lower(), set())
-                continue
-            if current is None:
-                continue
-            if not line.strip() or line.startswith("The ") or line.startswith("PE File"):
-                current = None
-                continue
-            entry = re.match(r"^\s*[0-9a-fA-F]+\s+(\d+)\s+(\S+)", line)
-            if entry:
-                current.add(entry.group(2))
-        names = text.partition("[Ordinal/Name Pointer] Table")[2]
-        self.exports = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", names, re.MULTILINE))
-
-
 def pair(folder):
-    return PeFile(os.path.join(folder, "libeay32.dll")), PeFile(os.path.join(folder, "ssleay32.dll"))
+    return (PeFile(ARGS.objdump, os.path.join(folder, "libeay32.dll")),
+            PeFile(ARGS.objdump, os.path.join(folder, "ssleay32.dll")))
 
 
 class PairShape:
@@ -146,11 +76,7 @@ class Server2003PairTest(PairShape, unittest.TestCase):
     def test_imports_nothing_server_2003_lacks(self):
         for pe in pair(self.folder):
             with self.subTest(dll=pe.path):
-                self.assertEqual(sorted(set(pe.imports) & VISTA_DLLS), [])
-                missing = sorted("%s!%s" % (dll, name)
-                                 for dll, names in pe.imports.items()
-                                 for name in names & VISTA_FUNCTIONS.get(dll, set()))
-                self.assertEqual(missing, [])
+                self.assertEqual(pe.lacking_on("server2003"), [])
 
 
 class CheckerTest(unittest.TestCase):
@@ -166,7 +92,7 @@ class CheckerTest(unittest.TestCase):
         # them in the list, the Server 2003 check would prove nothing.
         crypto, _ = pair(ARGS.other)
         used = {name for dll, names in crypto.imports.items()
-                for name in names & VISTA_FUNCTIONS.get(dll, set())}
+                for name in names & SERVER_2003_FUNCTIONS.get(dll, set())}
         self.assertTrue(used, "no listed Vista function in " + crypto.path)
 
 
