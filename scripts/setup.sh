@@ -13,7 +13,7 @@ packages=(
     mingw-w64-tools dpkg-dev
     # libraries
     libxml2-dev libssl-dev libgtest-dev libgmock-dev googletest
-    libbenchmark-dev libgmp-dev libcpp-httplib-dev
+    libbenchmark-dev libgmp-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev
     # tests
     wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
     # wine's NTLM and Negotiate run winbind's ntlm_auth; a Russian UTF-8

@@ -9,10 +9,10 @@ Outcome runSnippet(const std::string& source, Generation generation, const std::
     HostSettings settings;
     settings.generation = generation;
     std::vector<std::string> lines;
-    settings.message = [&](const Str& text) { lines.push_back(toUtf8(text)); };
-    settings.clock = [] { return *DateTime::fromCivil({2024, 1, 31, 10, 30, 0}); };
     try {
         Interpreter in(settings);
+        in.services().provide(messagesTo([&](const Str& text) { lines.push_back(toUtf8(text)); }));
+        in.services().provide(fixedClock(*DateTime::fromCivil({2024, 1, 31, 10, 30, 0})));
         registerStandardLibrary(in);
         auto m = in.compile(fromUtf8(source), fromUtf8(module));
         in.run(*m);

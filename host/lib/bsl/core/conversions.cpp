@@ -151,7 +151,7 @@ bool valuesEqual(const Value& a, const Value& b) {
     case Value::Kind::Type:
         return &a.asType() == &b.asType();
     case Value::Kind::Object:
-        return a.asObject() == b.asObject();
+        return a.asObject() == b.asObject() || a.asObject()->sameAs(*b.asObject());
     }
     return false;
 }
@@ -196,7 +196,7 @@ size_t hashValue(const Value& v) {
     case Value::Kind::Type:
         return std::hash<const void*>()(&v.asType());
     case Value::Kind::Object:
-        return std::hash<const void*>()(v.asObject().get());
+        return v.asObject()->identityHash();
     }
     return 0;
 }

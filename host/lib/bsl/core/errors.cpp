@@ -2,6 +2,11 @@
 
 namespace bsl {
 
+ScriptError::ScriptError(const Str& reason, TextPosition where) : textPosition_(where) {
+    text_ = U"{(" + fromUtf8(std::to_string(where.line)) + U", " +
+            fromUtf8(std::to_string(where.column)) + U")}: " + reason;
+}
+
 void ScriptError::locate(Str module, int line, int column) {
     module_ = std::move(module);
     line_ = line;
@@ -36,6 +41,9 @@ void raise(std::string_view utf8Text) {
 }
 void raise(Str text) {
     throw ScriptError(std::move(text));
+}
+void raiseOutOfMemory() {
+    raise("Недостаточно памяти");
 }
 
 } // namespace bsl

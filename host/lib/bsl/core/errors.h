@@ -3,15 +3,28 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "bsl/core/text.h"
 
 namespace bsl {
 
+// A place inside a text that a script handed to the platform (a query text),
+// counted from 1 as the platform shows it: "{(3, 12)}: ...".
+struct TextPosition {
+    int line = 0;
+    int column = 0;
+};
+
 class ScriptError : public std::exception {
 public:
     explicit ScriptError(Str text) : text_(std::move(text)) {}
+    // An error found in a handed-over text: the text reads "{(line, column)}: reason".
+    ScriptError(const Str& reason, TextPosition where);
+
+    // Where in the handed-over text, for errors made by the constructor above.
+    const std::optional<TextPosition>& textPosition() const { return textPosition_; }
 
     const Str& text() const { return text_; }
     bool located() const { return located_; }
@@ -26,6 +39,7 @@ public:
 
 private:
     Str text_;
+    std::optional<TextPosition> textPosition_;
     Str module_;
     int line_ = 0;
     int column_ = 0;
@@ -36,5 +50,7 @@ private:
 // Raised with a text in UTF-8 source form.
 [[noreturn]] void raise(std::string_view utf8Text);
 [[noreturn]] void raise(Str text);
+// What a script sees when it asks for more memory than the host allows.
+[[noreturn]] void raiseOutOfMemory();
 
 } // namespace bsl

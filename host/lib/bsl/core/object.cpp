@@ -50,6 +50,14 @@ std::unique_ptr<Iterator> Object::iterate() {
     raise("Итератор для значения не определен");
 }
 
+size_t Object::identityHash() const {
+    return std::hash<const void*>()(this);
+}
+
+const MethodDef* Object::findDynamicMethod(const Str&) {
+    return nullptr;
+}
+
 Str Object::presentation() const {
     return classInfo().type().nameRu;
 }

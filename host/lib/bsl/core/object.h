@@ -118,6 +118,17 @@ public:
 
     // What Строка() gives; the type's name unless the class says otherwise.
     virtual Str presentation() const;
+
+    // Identity for =, <>, В (...) and map keys. Objects are the same object by
+    // address unless they stand for the same data (references to one catalog
+    // item, one enumeration value), which such classes say here.
+    virtual bool sameAs(const Object& other) const { return this == &other; }
+    virtual size_t identityHash() const;
+
+    // Methods only the object knows (a catalog manager's, an external
+    // component's found at run time), looked up after the class methods. The
+    // object keeps the description alive while it lives.
+    virtual const MethodDef* findDynamicMethod(const Str& folded);
 };
 
 // Member access by name, as scripts do it; raise the platform's errors.

@@ -58,19 +58,8 @@ const Constructor* GlobalContext::findConstructor(const Str& folded) const {
 Interpreter::Interpreter(HostSettings settings)
     : settings_(std::move(settings)), globals_(settings_.generation),
       internal_(std::make_unique<Internal>()) {
-    if (!settings_.message) {
-        settings_.message = [](const Str& text) { std::cout << toUtf8(text) << '\n'; };
-    }
-    if (!settings_.clock) {
-        settings_.clock = [] {
-            std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            auto d = DateTime::fromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                          local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)});
-            return d ? *d : DateTime();
-        };
-    }
+    services_.provide(consoleUserInterface());
+    services_.provide(systemClock());
 }
 
 Interpreter::~Interpreter() = default;
@@ -105,11 +94,11 @@ Value Interpreter::call(Module& module, const Str& name, std::vector<Value>& arg
 }
 
 void Interpreter::message(const Str& text) {
-    settings_.message(text);
+    services_.get<UserInterface>().message(text);
 }
 
 DateTime Interpreter::now() const {
-    return settings_.clock();
+    return services_.get<Clock>().now();
 }
 
 const ScriptError* Interpreter::currentError() const {

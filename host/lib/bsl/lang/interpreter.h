@@ -11,6 +11,7 @@
 
 #include "bsl/core/generation.h"
 #include "bsl/core/object.h"
+#include "bsl/lang/services.h"
 
 namespace bsl {
 
@@ -21,11 +22,10 @@ struct HostSettings {
     // Preprocessor symbols that hold (#Если Сервер Тогда ...); names in either language.
     std::vector<Str> preprocessorSymbols = {U"Сервер", U"НаСервере", U"Клиент", U"НаКлиенте",
                                             U"ТолстыйКлиентОбычноеПриложение"};
-    // Where Сообщить puts its text (one call, one line); standard output by default.
-    std::function<void(const Str&)> message;
-    // ТекущаяДата; the machine's local time by default.
-    std::function<DateTime()> clock;
     int maxCallDepth = 900;
+    // The largest collection or string a script may ask for at once; larger
+    // requests end with "Недостаточно памяти" instead of taking the host down.
+    size_t maxItems = size_t(1) << 28;
 };
 
 struct GlobalFunction {
@@ -89,6 +89,9 @@ public:
     Generation generation() const { return settings_.generation; }
     Dialect dialect() const { return dialectOf(settings_.generation); }
     GlobalContext& globals() { return globals_; }
+    // The session's services; a console user interface and the system clock
+    // until the host provides others.
+    Services& services() { return services_; }
 
     // Throws ScriptError ("{Имя(строка,колонка)}: текст") on a syntax error.
     std::shared_ptr<Module> compile(StrView source, const Str& moduleName,
@@ -112,6 +115,7 @@ public:
 private:
     HostSettings settings_;
     GlobalContext globals_;
+    Services services_;
     std::unique_ptr<Internal> internal_;
 };
 

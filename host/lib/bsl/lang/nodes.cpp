@@ -262,8 +262,10 @@ Value MethodCallExpr::eval(Frame& f) const {
         cachedClass = &ci;
         cachedIndex = ci.findMethod(folded);
     }
-    if (cachedIndex < 0) raise(u("Метод объекта не обнаружен (") + shown + U")");
-    const MethodDef& m = ci.methodAt(cachedIndex);
+    const MethodDef* found =
+        cachedIndex >= 0 ? &ci.methodAt(cachedIndex) : obj->findDynamicMethod(folded);
+    if (!found) raise(u("Метод объекта не обнаружен (") + shown + U")");
+    const MethodDef& m = *found;
     if (asFunction && !m.returnsValue)
         raise(u("Использование процедуры в качестве функции (") + shown + U")");
     checkArgCount(args.items.size(), m.minArgs, m.maxArgs);

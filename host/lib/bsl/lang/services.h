@@ -1,0 +1,60 @@
+// The session's services: what a running script reaches outside the language
+// (the user interface, the clock, the infobase, saved settings, files). One
+// place per interpreter; the platform layers provide them, the objects and
+// global functions they register look them up.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+#include "bsl/core/date_time.h"
+#include "bsl/core/errors.h"
+
+namespace bsl {
+
+// What the person at the screen sees of plain messages. The forms layer
+// replaces it with one that records dialogs too.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+    // Сообщить: one call, one line of the message window.
+    virtual void message(const Str& text) = 0;
+};
+
+// ТекущаяДата.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime now() const = 0;
+};
+
+// Standard output for messages, the machine's local time for the clock.
+std::shared_ptr<UserInterface> consoleUserInterface();
+std::shared_ptr<Clock> systemClock();
+// Messages handed to a function (tests, embedding hosts).
+std::shared_ptr<UserInterface> messagesTo(std::function<void(const Str&)> sink);
+// A clock that always shows the given moment (tests, scripted sessions).
+std::shared_ptr<Clock> fixedClock(DateTime moment);
+
+class Services {
+public:
+    template <class S> void provide(std::shared_ptr<S> service) {
+        entries_[std::type_index(typeid(S))] = std::shared_ptr<void>(std::move(service));
+    }
+    template <class S> S* find() const {
+        auto it = entries_.find(std::type_index(typeid(S)));
+        return it == entries_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+    // The service, or the script error a platform without it would give.
+    template <class S> S& get() const {
+        if (S* s = find<S>()) return *s;
+        raise("Сервис платформы недоступен в этом сеансе");
+    }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> entries_;
+};
+
+} // namespace bsl
