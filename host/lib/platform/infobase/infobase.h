@@ -1,0 +1,49 @@
+// An open infobase: its configuration and the database that holds its data,
+// shared by every object of a session that reads it (managers, references,
+// selections, queries).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bsl/core/value.h"
+#include "platform/infobase/database.h"
+#include "platform/infobase/metadata.h"
+
+namespace bsl::infobase {
+
+class Infobase : public std::enable_shared_from_this<Infobase> {
+public:
+    // Opens a file made by `createInfobase` (description.h); the configuration
+    // is read back from the file itself.
+    static std::shared_ptr<Infobase> open(const std::string& path);
+    Infobase(std::unique_ptr<Database> db, Configuration config);
+
+    const Configuration& configuration() const { return config_; }
+    Database& database() { return *db_; }
+
+    // The script value of a reference (a catalog item or an enumeration value,
+    // possibly empty); equal ids give equal values.
+    Value reference(RefId id);
+
+    // Every query run, as the scripts handed it over: observed by tests and by
+    // the session transcript. Parameters are the script values given.
+    struct QueryRun {
+        Str text;
+        std::vector<std::pair<Str, Value>> parameters;
+    };
+    std::function<void(const QueryRun&)> onQuery;
+
+private:
+    std::unique_ptr<Database> db_;
+    Configuration config_;
+};
+
+// Conversions across the seam for a field of the given type: what a script
+// value is in a column, and back.
+SqlValue toSql(const Value& v);
+Value fromSql(Infobase& ib, const SqlValue& v, const TypeDescription& type);
+
+} // namespace bsl::infobase
