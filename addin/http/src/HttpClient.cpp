@@ -172,7 +172,15 @@ std::string HttpClient::post(const std::string& urlText, const std::string& body
         if (!location || trimmed(*location).empty())
             throw HttpError(answer.head.statusLine, status);
         if (!state_->followRedirects || redirects == redirectLimit) return {};
-        url = resolveUrl(url, *location);
+        Url next = resolveUrl(url, *location);
+        // The repeated request carries the gateway's login and password (and
+        // the cookies): after https it never goes out in clear.
+        if (url.secure && !next.secure)
+            throw HttpError("Сервер " + answer.peer + " перенаправил запрос с https на http (" +
+                                next.absolute() +
+                                "): запрос не отправлен, чтобы не передавать данные открыто",
+                            status);
+        url = std::move(next);
         // 303 asks for the result with a GET; every other redirection
         // repeats the POST with its body at the new place.
         if (status == 303) method = "GET";

@@ -182,6 +182,30 @@ TEST_F(Tls, RedirectFromHttpToHttpsIsFollowed) {
     EXPECT_EQ(server.seen()[0].body, body);
 }
 
+TEST_F(Tls, RedirectFromHttpsToHttpIsRefusedWithNothingSent) {
+    TlsServer server(certificates->file("good.pem"), certificates->file("good.key"));
+    ScriptedServer plain({{answer("HTTP/1.0 200 OK", "<data/>")}});
+    const std::string origin = "https://localhost:" + std::to_string(server.port());
+    HttpClient client;
+    client.setFollowRedirects(true);
+    for (const char* code : {"301", "302", "303", "307", "308"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(failure(client, origin + "/moved?code=" + code + "&to=" + plain.url("/x")),
+                  "Сервер localhost:" + std::to_string(server.port()) +
+                      " перенаправил запрос с https на http (" + plain.url("/x") +
+                      "): запрос не отправлен, чтобы не передавать данные открыто");
+    }
+    EXPECT_EQ(plain.connections(), 0u);
+
+    // Staying on https, here to another name of the same server, is followed.
+    EXPECT_EQ(client.post(origin + "/moved?code=308&to=https://127.0.0.1:" +
+                              std::to_string(server.port()) + "/send.xml",
+                          body),
+              "<data><code>1</code></data>");
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(server.seen()[0].body, body);
+}
+
 TEST_F(Tls, ReadTimeOutCoversTheHandshake) {
     // Accepts the connection and never answers the ClientHello.
     ScriptedServer silent({{"", true}});

@@ -49,6 +49,11 @@ public:
                 }
                 response.set_content("<data><code>1</code></data>", "text/xml");
             });
+        // POST /moved?code=302&to=<url>: a redirection to any place.
+        server_.Post("/moved", [](const httplib::Request& request, httplib::Response& response) {
+            response.status = std::stoi(request.get_param_value("code"));
+            response.set_header("Location", request.get_param_value("to"));
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
