@@ -26,7 +26,7 @@ public:
         settings.port = proxy.port;
         settings.user = text::toUtf8(proxy.user);
         settings.password = text::toUtf8(proxy.password);
-        settings.basicAuth = proxy.basicAuthentication;
+        settings.basicAllowed = proxy.basicAuthentication;
         client_.setProxy(settings);
     }
     void setFollowRedirects(bool follow) override { client_.setFollowRedirects(follow); }
@@ -50,6 +50,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Transport> makeHttpTransport() { return std::make_unique<HttpTransport>(); }
+std::unique_ptr<Transport> makeHttpTransport() {
+    return std::make_unique<HttpTransport>();
+}
 
 } // namespace nomvex

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -116,6 +117,22 @@ std::string newClientNonce() {
     return out;
 }
 
+// The Digest algorithms answered here (RFC 7616, 3.3: MD5 when none is named).
+struct DigestAlgorithm {
+    std::string (*hash)(std::string_view);
+    bool session;
+};
+
+std::optional<DigestAlgorithm> digestAlgorithm(const Challenge& challenge) {
+    auto named = challenge.params.find("algorithm");
+    const std::string name = named == challenge.params.end() ? "MD5" : named->second;
+    if (equalsIgnoreCase(name, "MD5")) return DigestAlgorithm{md5Hex, false};
+    if (equalsIgnoreCase(name, "MD5-sess")) return DigestAlgorithm{md5Hex, true};
+    if (equalsIgnoreCase(name, "SHA-256")) return DigestAlgorithm{sha256Hex, false};
+    if (equalsIgnoreCase(name, "SHA-256-sess")) return DigestAlgorithm{sha256Hex, true};
+    return std::nullopt;
+}
+
 bool offersAuthQop(const std::string& qop) {
     auto items = listItems(qop);
     return std::any_of(items.begin(), items.end(),
@@ -191,18 +208,19 @@ std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::stri
         const std::string realm = param("realm");
         const std::string nonce = param("nonce");
         const std::string algorithm = param("algorithm");
+        const DigestAlgorithm digest = *digestAlgorithm(digest_); // chosen for being answerable
         const bool withQop = offersAuthQop(param("qop"));
         const std::string clientNonce = newClientNonce();
         char count[9];
         std::snprintf(count, sizeof count, "%08x", ++nonceCount_);
 
-        std::string ha1 = md5Hex(proxy.user + ":" + realm + ":" + proxy.password);
-        if (equalsIgnoreCase(algorithm, "MD5-sess"))
-            ha1 = md5Hex(ha1 + ":" + nonce + ":" + clientNonce);
-        const std::string ha2 = md5Hex(method + ":" + uri);
+        std::string ha1 = digest.hash(proxy.user + ":" + realm + ":" + proxy.password);
+        if (digest.session) ha1 = digest.hash(ha1 + ":" + nonce + ":" + clientNonce);
+        const std::string ha2 = digest.hash(method + ":" + uri);
         const std::string response =
-            withQop ? md5Hex(ha1 + ":" + nonce + ":" + count + ":" + clientNonce + ":auth:" + ha2)
-                    : md5Hex(ha1 + ":" + nonce + ":" + ha2);
+            withQop
+                ? digest.hash(ha1 + ":" + nonce + ":" + count + ":" + clientNonce + ":auth:" + ha2)
+                : digest.hash(ha1 + ":" + nonce + ":" + ha2);
 
         std::string out = "Digest username=" + quoted(proxy.user) + ", realm=" + quoted(realm) +
                           ", nonce=" + quoted(nonce) + ", uri=" + quoted(uri);
@@ -213,8 +231,9 @@ std::string ProxyAuth::authorization(const ProxySettings& proxy, const std::stri
         if (p.count("opaque")) out += ", opaque=" + quoted(param("opaque"));
         return out;
     }
-    if (scheme_ == Scheme::basic || proxy.basicAuth)
-        return "Basic " + base64(proxy.user + ":" + proxy.password);
+    // Only a proxy that asked for Basic gets it: credentials never go out
+    // before a 407, and never in a weaker scheme than the proxy offers.
+    if (scheme_ == Scheme::basic) return "Basic " + base64(proxy.user + ":" + proxy.password);
     return {};
 }
 
@@ -247,31 +266,29 @@ void ProxyAuth::challenged(const std::vector<std::string>& proxyAuthenticate,
         }
     }
 
-    // The strongest scheme offered that can be answered here.
+    // The strongest scheme offered that can be answered here: the
+    // handshakes, which never reveal the password; then Digest, taking the
+    // proxy's offers in its order of preference; Basic last.
     const bool bound = connectionBoundSchemesAvailable();
     if (bound && find("negotiate") != challenges.end()) {
         startHandshake(Scheme::negotiate, proxy, proxyPeer);
         return;
     }
-    if (auto digest = find("digest"); digest != challenges.end()) {
-        auto algorithm = digest->params.find("algorithm");
-        bool md5 = algorithm == digest->params.end() ||
-                   equalsIgnoreCase(algorithm->second, "MD5") ||
-                   equalsIgnoreCase(algorithm->second, "MD5-sess");
-        if (md5 && digest->params.count("nonce")) {
-            bool sameNonce =
-                scheme_ == Scheme::digest && digest_.params["nonce"] == digest->params["nonce"];
-            digest_ = *digest;
-            if (!sameNonce) nonceCount_ = 0;
-            scheme_ = Scheme::digest;
-            return;
-        }
-    }
     if (bound && find("ntlm") != challenges.end()) {
         startHandshake(Scheme::ntlm, proxy, proxyPeer);
         return;
     }
-    if (find("basic") != challenges.end()) {
+    for (const auto& offer : challenges) {
+        if (offer.scheme != "digest" || !offer.params.count("nonce") || !digestAlgorithm(offer))
+            continue;
+        const bool sameNonce =
+            scheme_ == Scheme::digest && digest_.params["nonce"] == offer.params.at("nonce");
+        digest_ = offer;
+        if (!sameNonce) nonceCount_ = 0;
+        scheme_ = Scheme::digest;
+        return;
+    }
+    if (proxy.basicAllowed && find("basic") != challenges.end()) {
         scheme_ = Scheme::basic;
         return;
     }

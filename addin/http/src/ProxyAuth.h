@@ -1,6 +1,6 @@
-// Authentication towards a proxy: Basic sent up front when configured, and
-// answers to 407 challenges with Basic or Digest (RFC 7617, RFC 7616/2617),
-// or NTLM and Negotiate where the system's security packages offer them.
+// Authentication towards a proxy, only ever in answer to its 407: NTLM and
+// Negotiate where the system's security packages offer them, Digest
+// (RFC 7616/2617), Basic (RFC 7617) where allowed, strongest first.
 #pragma once
 
 #include "nomvex/http/HttpClient.h"

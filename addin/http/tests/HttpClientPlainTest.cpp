@@ -248,18 +248,16 @@ TEST(HttpClientPlain, UnresolvableHostAndBadUrl) {
 TEST(HttpClientPlain, ThroughAProxyThePlainUrlGoesWhole) {
     ScriptedServer proxy({{ok("<via-proxy/>")}});
     HttpClient client;
-    client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", true});
-    EXPECT_EQ(client.post("http://gate.example:8080/send.xml", body), "<via-proxy/>");
-    EXPECT_EQ(proxy.requests()[0],
-              "POST http://gate.example:8080/send.xml HTTP/1.0\r\nHost: gate.example:8080\r\n"
-              "Content-Length: " +
-                  std::to_string(body.size()) + "\r\n" + acceptLine + agentLine +
-                  "Proxy-Connection: keep-alive\r\nProxy-Authorization: Basic " +
-                  base64("user:secret") + "\r\n\r\n" + body);
-
-    client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", false});
-    client.post("http://gate.example/send.xml", body);
-    EXPECT_EQ(headerOf(proxy.requests()[1], "Proxy-Authorization"), "");
+    // No credentials before the proxy asks for them, Basic allowed or not.
+    for (bool basicAllowed : {true, false}) {
+        client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", basicAllowed});
+        EXPECT_EQ(client.post("http://gate.example:8080/send.xml", body), "<via-proxy/>");
+    }
+    for (const auto& request : proxy.requests())
+        EXPECT_EQ(request, "POST http://gate.example:8080/send.xml HTTP/1.0\r\nHost: "
+                           "gate.example:8080\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n" + acceptLine + agentLine +
+                               "Proxy-Connection: keep-alive\r\n\r\n" + body);
 
     client.setProxy({});
     ScriptedServer direct({{ok("<direct/>")}});
@@ -273,16 +271,18 @@ TEST(HttpClientPlain, ProxyChallengesAreAnsweredWithBasicOrDigest) {
         ScriptedServer proxy({{answer(required, "", "Proxy-Authenticate: Basic realm=\"p\"\r\n")},
                               {ok("<basic/>")}});
         HttpClient client;
-        client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", false});
+        client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", true});
         EXPECT_EQ(client.post("http://gate/", body), "<basic/>");
+        EXPECT_EQ(headerOf(proxy.requests()[0], "Proxy-Authorization"), "");
         EXPECT_EQ(headerOf(proxy.requests()[1], "Proxy-Authorization"),
                   "Basic " + base64("user:secret"));
     }
     {
         ScriptedServer proxy(
             {{answer(required, "",
-                     "Proxy-Authenticate: NTLM\r\nProxy-Authenticate: Digest realm=\"squid\", "
-                     "nonce=\"n0nce\", qop=\"auth\", algorithm=MD5, opaque=\"op\"\r\n")},
+                     "Proxy-Authenticate: Basic realm=\"squid\"\r\nProxy-Authenticate: Digest "
+                     "realm=\"squid\", nonce=\"n0nce\", qop=\"auth\", algorithm=MD5, "
+                     "opaque=\"op\"\r\n")},
              {ok("<digest/>")}});
         HttpClient client;
         client.setProxy({"127.0.0.1", proxy.port(), "user", "secret", false});
@@ -312,7 +312,7 @@ TEST(HttpClientPlain, ProxyChallengeIsAnsweredThreeTimesAtMost) {
     const std::string required = "HTTP/1.1 407 Proxy Authentication Required";
     ScriptedServer proxy({{answer(required, "", "Proxy-Authenticate: Basic realm=\"p\"\r\n")}});
     HttpClient client;
-    client.setProxy({"127.0.0.1", proxy.port(), "user", "wrong", false});
+    client.setProxy({"127.0.0.1", proxy.port(), "user", "wrong", true});
     int status = 0;
     EXPECT_EQ(failure(client, "http://gate/", &status), required);
     EXPECT_EQ(status, 407);
@@ -345,9 +345,7 @@ TEST(HttpClientPlain, HttpsThroughAProxyOpensATunnelFirst) {
     EXPECT_EQ(status, 403);
     EXPECT_EQ(proxy.requests()[0],
               "CONNECT gate.example:7214 HTTP/1.0\r\nHost: gate.example:7214\r\n" + agentLine +
-                  "Pragma: no-cache\r\nProxy-Connection: keep-alive\r\n"
-                  "Proxy-Authorization: Basic " +
-                  base64("user:secret") + "\r\n\r\n");
+                  "Pragma: no-cache\r\nProxy-Connection: keep-alive\r\n\r\n");
     // Nothing of the refused tunnel needed TLS.
     EXPECT_FALSE(ossl::Library::loaded());
 }

@@ -22,6 +22,11 @@ TEST(Digests, KnownValues) {
     EXPECT_EQ(
         md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
         "57edf4a22be3c955ac49da2e2107b67a");
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Two blocks, the length spilling into the second.
+    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(Digests, Base64DecodesWhatItEncodes) {
@@ -84,7 +89,7 @@ std::map<std::string, std::string> digestFields(const std::string& header) {
 } // namespace
 
 TEST(ProxyAuth, AnswersDigestPerRfc2617) {
-    ProxySettings proxy{"p", 3128, "Mufasa", "Circle Of Life", false};
+    ProxySettings proxy{"p", 3128, "Mufasa", "Circle Of Life", true};
     ProxyAuth auth;
     EXPECT_EQ(auth.authorization(proxy, "POST", "http://h/"), "");
     auth.challenged({"Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", "
@@ -107,15 +112,103 @@ TEST(ProxyAuth, AnswersDigestPerRfc2617) {
     EXPECT_EQ(digestFields(auth.authorization(proxy, "GET", "/"))["nc"], "00000002");
 }
 
-TEST(ProxyAuth, BasicUpFrontOrOnChallenge) {
+TEST(ProxyAuth, AnswersDigestSha256PerRfc7616) {
+    ProxySettings proxy{"p", 3128, "Mufasa", "Circle of Life", true};
+    ProxyAuth auth;
+    auth.challenged({"Digest realm=\"http-auth@example.org\", qop=\"auth, auth-int\", "
+                     "algorithm=SHA-256, nonce=\"7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v\", "
+                     "opaque=\"FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS\"",
+                     "Digest realm=\"http-auth@example.org\", qop=\"auth, auth-int\", "
+                     "algorithm=MD5, nonce=\"7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v\""},
+                    proxy, "p:3128", "HTTP/1.1 407 Proxy Authentication Required");
+    auto fields = digestFields(auth.authorization(proxy, "GET", "/dir/index.html"));
+    EXPECT_EQ(fields["algorithm"], "SHA-256");
+    const std::string ha1 = sha256Hex("Mufasa:http-auth@example.org:Circle of Life");
+    const std::string ha2 = sha256Hex("GET:/dir/index.html");
+    const std::string nonce = "7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v";
+    EXPECT_EQ(fields["response"],
+              sha256Hex(ha1 + ":" + nonce + ":00000001:" + fields["cnonce"] + ":auth:" + ha2));
+    // With RFC 7616's own client nonce the formula gives its published answer.
+    EXPECT_EQ(sha256Hex(ha1 + ":" + nonce +
+                        ":00000001:f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ:auth:" + ha2),
+              "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1");
+}
+
+// Which scheme answers a 407, by what the proxy offers. Nothing goes before
+// the proxy asks, and Basic only when nothing stronger is offered.
+TEST(ProxyAuth, AnswersWithTheStrongestSchemeOfferedAndNothingBeforeAsked) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> offered;
+        bool basicAllowed;
+        std::string scheme;    // of the answer
+        std::string algorithm; // Digest's, as sent
+    };
+    const std::vector<Case> cases = {
+        {"Basic alone", {"Basic realm=\"p\""}, true, "Basic", ""},
+        {"Digest over Basic",
+         {"Basic realm=\"p\", Digest realm=\"r\", nonce=\"n\""},
+         true,
+         "Digest",
+         ""},
+        {"the proxy's first answerable Digest",
+         {"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-256, Digest realm=\"r\", "
+          "nonce=\"n\", algorithm=MD5, Basic realm=\"b\""},
+         true,
+         "Digest",
+         "SHA-256"},
+        {"an unknown algorithm passed over",
+         {"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-512-256",
+          "Digest realm=\"r\", nonce=\"m\", algorithm=MD5-sess"},
+         true,
+         "Digest",
+         "MD5-sess"},
+        {"a Digest without nonce passed over",
+         {"Digest realm=\"r\", algorithm=MD5", "Basic realm=\"b\""},
+         true,
+         "Basic",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProxySettings proxy{"p", 3128, "user", "pass", c.basicAllowed};
+        ProxyAuth auth;
+        EXPECT_EQ(auth.authorization(proxy, "POST", "http://h/"), "");
+        auth.challenged(c.offered, proxy, "p:3128", "HTTP/1.1 407 Proxy Authentication Required");
+        const std::string answer = auth.authorization(proxy, "POST", "http://h/");
+        EXPECT_EQ(answer.substr(0, answer.find(' ')), c.scheme) << answer;
+        if (c.scheme == "Basic") {
+            EXPECT_EQ(answer, "Basic dXNlcjpwYXNz");
+        } else {
+            EXPECT_EQ(digestFields(answer)["algorithm"], c.algorithm);
+        }
+    }
+
+    // A handshake scheme, where the system has one, beats everything else.
+    if (connectionBoundSchemesAvailable()) {
+        ProxySettings proxy{"p", 3128, "user", "pass", true};
+        ProxyAuth auth;
+        auth.challenged({"Basic realm=\"p\"", "Digest realm=\"r\", nonce=\"n\"", "NTLM"}, proxy,
+                        "p:3128", "HTTP/1.1 407 Proxy Authentication Required", true);
+        EXPECT_EQ(auth.authorization(proxy, "POST", "http://h/").rfind("NTLM ", 0), 0u);
+    }
+}
+
+TEST(ProxyAuth, BasicOnlyWhereAllowedAndUntilReset) {
     ProxySettings proxy{"p", 3128, "user", "pass", true};
     ProxyAuth auth;
-    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "Basic dXNlcjpwYXNz");
-    proxy.basicAuth = false;
-    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "");
     auth.challenged({"Basic realm=\"proxy\""}, proxy, "p:3128", "HTTP/1.0 407 Auth");
     EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "Basic dXNlcjpwYXNz");
     auth.reset();
+    EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "");
+    proxy.basicAllowed = false;
+    try {
+        auth.challenged({"Basic realm=\"proxy\""}, proxy, "p:3128", "HTTP/1.0 407 Auth");
+        ADD_FAILURE();
+    } catch (const HttpError& error) {
+        EXPECT_EQ(std::string(error.what()), "Прокси p:3128 требует проверку подлинности "
+                                             "способом, который не поддерживается: basic");
+    }
     EXPECT_EQ(auth.authorization(proxy, "POST", "x"), "");
 }
 

@@ -35,8 +35,8 @@ protected:
     }
 
     ProxySettings proxy(const std::string& name, const std::string& secret = password,
-                        bool basicAuth = false) {
-        return {"127.0.0.1", std::stoi(ports_.at(name)), user, secret, basicAuth};
+                        bool basicAllowed = true) {
+        return {"127.0.0.1", std::stoi(ports_.at(name)), user, secret, basicAllowed};
     }
     std::string peer(const std::string& name) { return "127.0.0.1:" + ports_.at(name); }
     // How many lines of one proxy's journal are exactly this.
@@ -71,8 +71,8 @@ TEST_F(WineProxyAuth, PostsThroughNtlmAndNegotiateProxies) {
     for (const std::string scheme : {"ntlm", "negotiate"}) {
         SCOPED_TRACE(scheme);
         HttpClient client;
-        // As the add-in sets it for a user name: Basic goes up front and is refused.
-        client.setProxy(proxy(scheme, password, true));
+        // As the add-in sets it for a user name: Basic allowed.
+        client.setProxy(proxy(scheme));
         const std::string verified = scheme + " type3 ok " + user;
         const long before = journalCount(scheme, verified);
         EXPECT_EQ(client.post("http://127.0.0.1:9/send.xml", body), answerOf(scheme));
@@ -100,13 +100,10 @@ TEST_F(WineProxyAuth, AProxyThatClosesMidHandshakeIsNamed) {
                   " не удалась: прокси закрыл соединение посреди обмена");
 }
 
-TEST_F(WineProxyAuth, NtlmIsChosenOverBasicUnlessBasicGoesUpFront) {
+TEST_F(WineProxyAuth, NtlmIsChosenOverBasicEvenWhereBasicIsAllowed) {
     HttpClient client;
     client.setProxy(proxy("offers"));
     EXPECT_EQ(client.post("http://127.0.0.1:9/send.xml", body), answerOf("ntlm"));
-    client.setProxy(proxy("offers", password, true));
-    // UTF-8 is the Basic credentials' encoding; the proxy checks it.
-    EXPECT_EQ(client.post("http://127.0.0.1:9/send.xml", body), answerOf("basic"));
 }
 
 TEST_F(WineProxyAuth, HttpsGoesThroughATunnelOpenedWithNtlm) {

@@ -38,8 +38,8 @@ protected:
         certificates.reset();
     }
     static ProxySettings settings(const std::string& user, const std::string& password,
-                                  bool basic) {
-        return {"127.0.0.1", port, user, password, basic};
+                                  bool basicAllowed) {
+        return {"127.0.0.1", port, user, password, basicAllowed};
     }
 
     static std::unique_ptr<TestCertificates> certificates;
@@ -76,11 +76,16 @@ TEST_F(Tinyproxy, ForwardsPlainHttpWithBasicCredentials) {
     EXPECT_EQ(requests[0].find("Proxy-Authorization"), std::string::npos);
 }
 
-TEST_F(Tinyproxy, AnswersTheProxysChallengeWhenBasicIsNotSentUpFront) {
+TEST_F(Tinyproxy, BasicOnlyWhereAllowed) {
+    // tinyproxy offers nothing but Basic: without it the proxy is named with
+    // what it asked for, and nothing reaches the origin.
     ScriptedServer origin({{answer("HTTP/1.1 200 OK", "<ok/>")}});
     HttpClient client;
     client.setProxy(settings("user", "s3cret", false));
-    EXPECT_EQ(client.post(origin.url("/send.xml"), body), "<ok/>");
+    EXPECT_EQ(failure(client, origin.url("/send.xml")),
+              "Прокси 127.0.0.1:" + std::to_string(port) +
+                  " требует проверку подлинности способом, который не поддерживается: basic");
+    EXPECT_TRUE(origin.requests().empty());
 }
 
 TEST_F(Tinyproxy, RefusalsGiveTheProxysStatusLine) {
@@ -99,9 +104,9 @@ TEST_F(Tinyproxy, RefusalsGiveTheProxysStatusLine) {
 
 TEST_F(Tinyproxy, TunnelsHttpsWithConnect) {
     TlsServer server(certificates->file("good.pem"), certificates->file("good.key"));
-    for (bool basicUpFront : {true, false}) {
+    for (int post = 0; post < 2; ++post) {
         HttpClient client;
-        client.setProxy(settings("user", "s3cret", basicUpFront));
+        client.setProxy(settings("user", "s3cret", true));
         EXPECT_EQ(
             client.post("https://localhost:" + std::to_string(server.port()) + "/send.xml", body),
             "<data><code>1</code></data>");

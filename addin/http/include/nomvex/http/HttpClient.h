@@ -16,7 +16,9 @@ struct ProxySettings {
     int port = 0;
     std::string user;
     std::string password;
-    bool basicAuth = false; // send Basic credentials without waiting for a challenge
+    // Whether Basic may answer the proxy's 407 when it offers nothing
+    // stronger. Credentials of any scheme go only in answer to a 407.
+    bool basicAllowed = false;
 };
 
 // Every failure of an exchange. what() is the text the script shows:
