@@ -201,12 +201,24 @@ private:
         return e;
     }
 
+    // Deep nesting (brackets, НЕ НЕ ..., - - ...) ends in an error, never in
+    // a stack overflow of the host.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p) {
+            if (++p_.depth_ > 200) p_.fail("Слишком сложное выражение", p_.cur().at);
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
     ExprPtr expression() {
-        // Deeply nested brackets must end in an error, never in a stack overflow.
-        if (++depth_ > 200) fail("Слишком сложное выражение", cur().at);
-        ExprPtr e = disjunction();
-        --depth_;
-        return e;
+        Nesting nesting(*this);
+        return disjunction();
     }
 
     ExprPtr disjunction() {
@@ -227,6 +239,7 @@ private:
     }
     ExprPtr negation() {
         if (is(Keyword::Not)) {
+            Nesting nesting(*this);
             TextPosition at = take().at;
             auto e = make(Expr::Kind::Unary, at);
             e->op = Expr::Op::Not;
@@ -316,6 +329,7 @@ private:
     }
     ExprPtr unary() {
         if (isSymbol(U"-") || isSymbol(U"+")) {
+            Nesting nesting(*this);
             Token t = take();
             ExprPtr operand = unary();
             if (t.text == U"+") return operand;
