@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     try {
         bsl::Interpreter in(settings);
         bsl::registerStandardLibrary(in);
-        auto module = in.compile(bsl::fromUtf8(source), bsl::fromUtf8(name));
+        auto module = in.instantiate(in.compile(bsl::fromUtf8(source), bsl::fromUtf8(name)));
         in.run(*module);
         for (const std::string& call : calls) {
             std::vector<bsl::Value> args;

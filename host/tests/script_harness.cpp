@@ -14,7 +14,7 @@ Outcome runSnippet(const std::string& source, Generation generation, const std::
         in.services().provide(messagesTo([&](const Str& text) { lines.push_back(toUtf8(text)); }));
         in.services().provide(fixedClock(*DateTime::fromCivil({2024, 1, 31, 10, 30, 0})));
         registerStandardLibrary(in);
-        auto m = in.compile(fromUtf8(source), fromUtf8(module));
+        auto m = in.instantiate(in.compile(fromUtf8(source), fromUtf8(module)));
         in.run(*m);
     } catch (const ScriptError& e) {
         out.error = toUtf8(e.text());

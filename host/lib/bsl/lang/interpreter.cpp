@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <iostream>
+#include <stdexcept>
 
 #include "bsl/lang/internal.h"
 #include "bsl/lang/lexer.h"
@@ -64,8 +65,8 @@ Interpreter::Interpreter(HostSettings settings)
 
 Interpreter::~Interpreter() = default;
 
-std::shared_ptr<Module> Interpreter::compile(StrView source, const Str& moduleName,
-                                             CompileOptions options) {
+std::shared_ptr<const Module> Interpreter::compile(StrView source, const Str& moduleName,
+                                                   CompileOptions options) {
     LexerOptions lex;
     lex.generation = settings_.generation;
     for (const Str& s : settings_.preprocessorSymbols)
@@ -80,17 +81,24 @@ std::shared_ptr<Module> Interpreter::compile(StrView source, const Str& moduleNa
     return parseModule(std::move(tokens), moduleName, *this, options);
 }
 
-void Interpreter::run(Module& module) {
-    invokeMethod(*this, module, module.body, nullptr, nullptr, 0);
+std::shared_ptr<ModuleInstance> Interpreter::instantiate(std::shared_ptr<const Module> module,
+                                                         std::vector<ObjectRef> contexts) {
+    if (!module || module->globals != &globals_)
+        throw std::invalid_argument("the module is not compiled by this interpreter");
+    return std::make_shared<ModuleInstance>(std::move(module), std::move(contexts));
 }
 
-Value Interpreter::call(Module& module, const Str& name, std::vector<Value>& args) {
-    const Method* m = module.findMethod(foldName(name));
+void Interpreter::run(ModuleInstance& instance) {
+    invokeMethod(*this, instance, *instance.module().body, nullptr, nullptr, 0);
+}
+
+Value Interpreter::call(ModuleInstance& instance, const Str& name, std::vector<Value>& args) {
+    const Method* m = instance.module().findMethod(foldName(name));
     if (!m) raise(u("Метод объекта не обнаружен (") + name + U")");
     std::unique_ptr<bool[]> given(new bool[args.size() + 1]);
     for (size_t i = 0; i < args.size(); ++i)
         given[i] = true;
-    return invokeMethod(*this, module, *m, args.data(), given.get(), args.size());
+    return invokeMethod(*this, instance, *m, args.data(), given.get(), args.size());
 }
 
 void Interpreter::message(const Str& text) {

@@ -11,11 +11,10 @@
 
 #include "bsl/core/generation.h"
 #include "bsl/core/object.h"
+#include "bsl/lang/module.h"
 #include "bsl/lang/services.h"
 
 namespace bsl {
-
-class Module;
 
 struct HostSettings {
     Generation generation = Generation::V83;
@@ -73,9 +72,10 @@ private:
 };
 
 struct CompileOptions {
-    // Objects whose properties and methods the module uses unqualified, first
-    // match wins (an object module sees its attributes, a form module its form).
-    std::vector<ObjectRef> contexts;
+    // The shapes of the objects whose properties and methods the module uses
+    // unqualified, first match wins (an object module sees its attributes, a
+    // form module its form). Each instance binds objects to them, in order.
+    std::vector<ContextShape> contexts;
 };
 
 class Interpreter {
@@ -94,13 +94,19 @@ public:
     Services& services() { return services_; }
 
     // Throws ScriptError ("{Имя(строка,колонка)}: текст") on a syntax error.
-    std::shared_ptr<Module> compile(StrView source, const Str& moduleName,
-                                    CompileOptions options = {});
+    // The code runs only in this interpreter.
+    std::shared_ptr<const Module> compile(StrView source, const Str& moduleName,
+                                          CompileOptions options = {});
+    // A running copy of the module with fresh variables, its contexts bound to
+    // the given objects (one per CompileOptions::contexts entry, of the shape's
+    // class). Throws std::invalid_argument when they do not fit the module.
+    std::shared_ptr<ModuleInstance> instantiate(std::shared_ptr<const Module> module,
+                                                std::vector<ObjectRef> contexts = {});
     // Runs the module's body (the statements after its methods).
-    void run(Module& module);
+    void run(ModuleInstance& instance);
     // Calls a method of the module by name; exported or not, as the host
     // needs. Arguments are passed by reference: the callee may change them.
-    Value call(Module& module, const Str& name, std::vector<Value>& args);
+    Value call(ModuleInstance& instance, const Str& name, std::vector<Value>& args);
 
     void message(const Str& text);
     DateTime now() const;

@@ -105,8 +105,8 @@ Flow execBlock(const Block& block, Frame& f) {
     return Flow::Normal;
 }
 
-Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args, const bool* given,
-                   size_t count) {
+Value invokeMethod(Interpreter& in, ModuleInstance& instance, const Method& m, Value* args,
+                   const bool* given, size_t count) {
     if (count > m.params.size()) raise("Слишком много фактических параметров");
     DepthGuard depth(in);
     const size_t n = m.localNames.size();
@@ -128,11 +128,11 @@ Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args
             raise("Недостаточно фактических параметров");
         }
     }
-    Frame frame{in, module, locals, m.line, Value()};
+    Frame frame{in, instance, locals, m.line, Value()};
     try {
         execBlock(m.body, frame);
     } catch (ScriptError& e) {
-        if (!e.located()) e.locate(module.name, frame.line);
+        if (!e.located()) e.locate(instance.module().name, frame.line);
         throw;
     }
     for (size_t i = 0; i < count && i < m.params.size(); ++i)
@@ -141,14 +141,14 @@ Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args
 }
 
 Value ModuleVarExpr::eval(Frame& f) const {
-    return f.module.variables[static_cast<size_t>(index)];
+    return f.instance.variable(static_cast<size_t>(index));
 }
 Value* ModuleVarExpr::slot(Frame& f) const {
-    return &f.module.variables[static_cast<size_t>(index)];
+    return &f.instance.variable(static_cast<size_t>(index));
 }
 
-Value ContextPropertyExpr::eval(Frame&) const {
-    return getProperty(object, folded, shown);
+Value ContextPropertyExpr::eval(Frame& f) const {
+    return getProperty(f.instance.context(context), folded, shown);
 }
 
 Value GlobalPropertyExpr::eval(Frame& f) const {
@@ -235,7 +235,7 @@ Value TernaryExpr::eval(Frame& f) const {
 
 Value UserCallExpr::eval(Frame& f) const {
     EvaluatedArgs a(args, f);
-    Value r = invokeMethod(f.in, f.module, *method, a.values(), a.given(), a.size());
+    Value r = invokeMethod(f.in, f.instance, *method, a.values(), a.given(), a.size());
     a.writeBack(args, f, byRefMask(*method));
     return r;
 }
@@ -255,7 +255,7 @@ Value MethodCallExpr::eval(Frame& f) const {
         if (!holder.isObject()) notAnObject(shown);
         obj = holder.asObject().get();
     } else {
-        obj = contextObject.get();
+        obj = f.instance.context(context).get();
     }
     const ClassInfo& ci = obj->classInfo();
     if (&ci != cachedClass) {
@@ -358,7 +358,7 @@ Flow AssignPropertyStmt::exec(Frame& f) const {
 }
 
 Flow AssignContextPropertyStmt::exec(Frame& f) const {
-    setProperty(object, folded, shown, value->eval(f));
+    setProperty(f.instance.context(context), folded, shown, value->eval(f));
     return Flow::Normal;
 }
 
@@ -426,7 +426,7 @@ Flow TryStmt::exec(Frame& f) const {
     try {
         return execBlock(body, f);
     } catch (ScriptError& e) {
-        if (!e.located()) e.locate(f.module.name, f.line);
+        if (!e.located()) e.locate(f.instance.module().name, f.line);
         HandlingGuard guard(f.in, e);
         return execBlock(handler, f);
     }

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "bsl/lang/interpreter.h"
+#include "bsl/lang/module.h"
 
 namespace bsl {
 
-struct Method;
-class Module;
-
 struct Frame {
     Interpreter& in;
-    Module& module;
+    ModuleInstance& instance;
     Value* locals;
     int line = 0;
     Value result;
@@ -60,27 +58,10 @@ struct Method {
     int line = 0;
 };
 
-class Module {
-public:
-    Str name;
-    std::vector<Str> variableNames;
-    std::vector<bool> variableExported;
-    std::vector<Value> variables;
-    std::vector<std::unique_ptr<Method>> methods;
-    std::unordered_map<Str, Method*> methodIndex; // folded name
-    Method body;
-    std::vector<ObjectRef> contexts;
-
-    const Method* findMethod(const Str& folded) const {
-        auto it = methodIndex.find(folded);
-        return it == methodIndex.end() ? nullptr : it->second;
-    }
-};
-
 // Runs a module method with arguments already evaluated; `given` marks the
 // arguments written at the call (a skipped one takes the default value).
-Value invokeMethod(Interpreter& in, Module& module, const Method& m, Value* args, const bool* given,
-                   size_t count);
+Value invokeMethod(Interpreter& in, ModuleInstance& instance, const Method& m, Value* args,
+                   const bool* given, size_t count);
 
 // ---- nodes -------------------------------------------------------------
 
@@ -101,8 +82,9 @@ struct ModuleVarExpr : Expr {
     Value* slot(Frame& f) const override;
 };
 
+// A property of the instance's context object number `context`.
 struct ContextPropertyExpr : Expr {
-    ObjectRef object;
+    size_t context = 0;
     Str folded, shown;
     Value eval(Frame& f) const override;
 };
@@ -178,8 +160,8 @@ struct BuiltinCallExpr : Expr {
 };
 
 struct MethodCallExpr : Expr {
-    ExprPtr object; // null: a method of a context object
-    ObjectRef contextObject;
+    ExprPtr object; // null: a method of the instance's context object number `context`
+    size_t context = 0;
     Str folded, shown;
     ArgList args;
     bool asFunction = true;
@@ -227,7 +209,7 @@ struct AssignPropertyStmt : Stmt {
 };
 
 struct AssignContextPropertyStmt : Stmt {
-    ObjectRef object;
+    size_t context = 0;
     Str folded, shown;
     ExprPtr value;
     Flow exec(Frame& f) const override;

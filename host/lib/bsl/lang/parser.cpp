@@ -56,11 +56,12 @@ public:
         : t_(std::move(tokens)), in_(in), module_(std::make_shared<Module>()) {
         module_->name = name;
         module_->contexts = options.contexts;
+        module_->globals = &in.globals();
     }
 
     std::shared_ptr<Module> run() {
         declareMethods();
-        module_->body.name = U"";
+        module_->body->name = U"";
         bool seenMethod = false, seenStatement = false;
         while (!at(TokenKind::End)) {
             std::vector<Str> directives = parseDirectives();
@@ -73,17 +74,16 @@ public:
             } else {
                 if (!directives.empty()) fail("Ожидается объявление процедуры или функции");
                 if (!seenStatement) {
-                    method_ = &module_->body;
+                    method_ = module_->body.get();
                     locals_.clear();
                     localNames_.clear();
                 }
-                parseStatementInto(module_->body.body, /*inLoop*/ false, /*inHandler*/ false);
+                parseStatementInto(module_->body->body, /*inLoop*/ false, /*inHandler*/ false);
                 seenStatement = true;
             }
         }
-        module_->body.localNames = localNames_;
+        module_->body->localNames = localNames_;
         checkCalls();
-        module_->variables.resize(module_->variableNames.size());
         return module_;
     }
 
@@ -156,14 +156,15 @@ private:
         advance();
         for (;;) {
             const Token& n = expectIdentifier();
-            if (moduleVars_.count(n.folded))
+            if (module_->variableIndex.count(n.folded))
                 failAt(n, u("Переменная с таким именем уже определена (") + n.text + U")");
             bool exported = false;
             if (isKw(Keyword::Export)) {
                 advance();
                 exported = true;
             }
-            moduleVars_.emplace(n.folded, static_cast<int>(module_->variableNames.size()));
+            module_->variableIndex.emplace(n.folded,
+                                           static_cast<int>(module_->variableNames.size()));
             module_->variableNames.push_back(n.text);
             module_->variableExported.push_back(exported);
             if (!isPunct(Punct::Comma)) break;
@@ -372,7 +373,7 @@ private:
             case Keyword::Return: {
                 advance();
                 auto s = make<ReturnStmt>(start);
-                if (method_ == &module_->body) failAt(start, u("Ожидается оператор"));
+                if (method_ == module_->body.get()) failAt(start, u("Ожидается оператор"));
                 if (method_->isFunction) {
                     if (isPunct(Punct::Semicolon) || atBlockEnd()) fail("Ожидается выражение");
                     s->value = parseExpression();
@@ -477,7 +478,7 @@ private:
         }
         if (auto* c = dynamic_cast<ContextPropertyExpr*>(target.get())) {
             auto s = make<AssignContextPropertyStmt>(at);
-            s->object = c->object;
+            s->context = c->context;
             s->folded = c->folded;
             s->shown = c->shown;
             s->value = std::move(value);
@@ -555,17 +556,15 @@ private:
             e->index = it->second;
             return e;
         }
-        if (auto it = moduleVars_.find(name.folded); it != moduleVars_.end()) {
+        if (int index = module_->findVariable(name.folded); index >= 0) {
             auto e = make<ModuleVarExpr>(name);
-            e->index = it->second;
+            e->index = index;
             return e;
         }
-        for (const ObjectRef& ctx : module_->contexts) {
-            Value probe;
-            if (ctx->classInfo().findProperty(name.folded) >= 0 ||
-                ctx->getDynamic(name.folded, probe)) {
+        for (size_t i = 0; i < module_->contexts.size(); ++i) {
+            if (module_->contexts[i].hasProperty(name.folded)) {
                 auto e = make<ContextPropertyExpr>(name);
-                e->object = ctx;
+                e->context = i;
                 e->folded = name.folded;
                 e->shown = name.text;
                 return e;
@@ -593,10 +592,10 @@ private:
             pendingCalls_.push_back({e.get(), name});
             return e;
         }
-        for (const ObjectRef& ctx : module_->contexts) {
-            if (ctx->classInfo().findMethod(name.folded) >= 0) {
+        for (size_t i = 0; i < module_->contexts.size(); ++i) {
+            if (module_->contexts[i].hasMethod(name.folded)) {
                 auto e = make<MethodCallExpr>(name);
-                e->contextObject = ctx;
+                e->context = i;
                 e->folded = name.folded;
                 e->shown = name.text;
                 e->args = std::move(args);
@@ -928,7 +927,6 @@ private:
     Method* method_ = nullptr;
     std::unordered_map<Str, int> locals_;
     std::vector<Str> localNames_;
-    std::unordered_map<Str, int> moduleVars_;
     std::vector<std::pair<UserCallExpr*, Token>> pendingCalls_;
     struct FunctionUse {
         Token name;

@@ -1,5 +1,6 @@
 // Builds a module's executable tree from its tokens, resolving every name
-// against the method, the module, its context objects and the global context.
+// against the method, the module, the shapes of its contexts and the global
+// context.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,89 @@
+// A compiled module and its running instances. The compiled code is shared:
+// a form opened three times is one Module and three ModuleInstances, each
+// with its own variables and its own context objects.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bsl/core/object.h"
+
+namespace bsl {
+
+struct Method;
+
+// The names a context object offers to a module that sees it unqualified
+// (an object module its attributes, a form module its form), known before
+// any such object exists: the members of its class plus names only the
+// instances answer for (a form's attributes, through getDynamic/setDynamic
+// and findDynamicMethod).
+class ContextShape {
+public:
+    ContextShape() = default;
+    explicit ContextShape(const ClassInfo& cls) : class_(&cls) {}
+
+    ContextShape& addProperty(const Str& name);
+    ContextShape& addMethod(const Str& name);
+
+    // Look-ups take a name folded with foldName().
+    bool hasProperty(const Str& folded) const;
+    bool hasMethod(const Str& folded) const;
+    // The class the bound objects must have; null when any object will do.
+    const ClassInfo* classInfo() const { return class_; }
+
+private:
+    const ClassInfo* class_ = nullptr;
+    std::unordered_set<Str> properties_; // folded
+    std::unordered_set<Str> methods_;    // folded
+};
+
+// The compiled code of a module: its methods, the names of its variables and
+// the shapes of the contexts it was compiled against. It holds no live
+// object and no variable value, so any number of instances may run it. The
+// parser fills it; everyone else sees it const.
+class Module {
+public:
+    Module();
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // The index of a module variable by folded name, or -1.
+    int findVariable(const Str& folded) const;
+    // A method by folded name, exported or not; null when absent.
+    const Method* findMethod(const Str& folded) const;
+
+    Str name;
+    std::vector<Str> variableNames;
+    std::vector<bool> variableExported;
+    std::unordered_map<Str, int> variableIndex; // folded name
+    std::vector<std::unique_ptr<Method>> methods;
+    std::unordered_map<Str, Method*> methodIndex; // folded name
+    std::unique_ptr<Method> body;                 // the statements after the methods
+    std::vector<ContextShape> contexts;
+    // The global context the code's built-in calls and properties point into.
+    const void* globals = nullptr;
+};
+
+// One running copy of a module: its variables and the context objects bound
+// to the module's context shapes, by position.
+class ModuleInstance {
+public:
+    ModuleInstance(std::shared_ptr<const Module> module, std::vector<ObjectRef> contexts);
+    ModuleInstance(const ModuleInstance&) = delete;
+    ModuleInstance& operator=(const ModuleInstance&) = delete;
+
+    const Module& module() const { return *module_; }
+    const std::shared_ptr<const Module>& sharedModule() const { return module_; }
+    Value& variable(size_t i) { return variables_[i]; }
+    const ObjectRef& context(size_t i) const { return contexts_[i]; }
+
+private:
+    std::shared_ptr<const Module> module_;
+    std::vector<Value> variables_;
+    std::vector<ObjectRef> contexts_;
+};
+
+} // namespace bsl
