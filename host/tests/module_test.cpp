@@ -188,5 +188,36 @@ TEST_F(ModuleInstances, RefusesContextsThatDoNotFit) {
     EXPECT_THROW(other.instantiate(module, {std::make_shared<TestForm>()}), std::invalid_argument);
 }
 
+// A form made by Новый with the given title.
+Constructor formTitled(const char* title) {
+    return [title](Interpreter&, Args) {
+        auto form = std::make_shared<TestForm>();
+        form->title = fromUtf8(title);
+        return Value::object(form);
+    };
+}
+
+TEST_F(ModuleInstances, NewFindsTypesRegisteredAfterCompiling) {
+    auto module = compile("Процедура Сделать() Экспорт\n"
+                          "  Сообщить(Новый ТестоваяФорма().Заголовок);\n"
+                          "  Сообщить(Новый(\"TestForm\").Заголовок);\n"
+                          "КонецПроцедуры");
+    auto instance = in.instantiate(module);
+    try {
+        call(*instance, "Сделать");
+        FAIL() << "made a type nobody registered";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(toUtf8(e.text()), "Тип не определен (ТестоваяФорма)");
+        EXPECT_EQ(e.line(), 2);
+    }
+    in.globals().addType(TestForm::cls().type(), formTitled("первый"));
+    call(*instance, "Сделать");
+    EXPECT_EQ(output(), "первый\nпервый");
+    // the call site's look-up is redone once the global context changes
+    in.globals().addType(TestForm::cls().type(), formTitled("второй"));
+    call(*instance, "Сделать");
+    EXPECT_EQ(output(), "второй\nвторой");
+}
+
 } // namespace
 } // namespace bsl::test

@@ -13,6 +13,7 @@ namespace bsl {
 void GlobalContext::addFunction(GlobalFunction f) {
     Str ru = foldName(f.nameRu), en = foldName(f.nameEn);
     if (!hasGlobalName(generation_, ru)) return;
+    ++version_;
     functions_.push_back(std::make_unique<GlobalFunction>(std::move(f)));
     functionIndex_[ru] = functions_.back().get();
     if (!en.empty()) functionIndex_[en] = functions_.back().get();
@@ -21,6 +22,7 @@ void GlobalContext::addFunction(GlobalFunction f) {
 void GlobalContext::addProperty(GlobalProperty p) {
     Str ru = foldName(p.nameRu), en = foldName(p.nameEn);
     if (!hasGlobalName(generation_, ru)) return;
+    ++version_;
     properties_.push_back(std::make_unique<GlobalProperty>(std::move(p)));
     propertyIndex_[ru] = properties_.back().get();
     if (!en.empty()) propertyIndex_[en] = properties_.back().get();
@@ -28,6 +30,7 @@ void GlobalContext::addProperty(GlobalProperty p) {
 
 void GlobalContext::addType(const TypeInfo& type, Constructor make) {
     Str ru = foldName(type.nameRu), en = foldName(type.nameEn);
+    ++version_;
     typeIndex_[ru] = &type;
     if (!en.empty()) typeIndex_[en] = &type;
     if (make) {

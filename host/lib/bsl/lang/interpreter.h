@@ -60,9 +60,13 @@ public:
     const GlobalProperty* findProperty(const Str& folded) const;
     const TypeInfo* findType(const Str& folded) const;
     const Constructor* findConstructor(const Str& folded) const;
+    // Changes whenever a name is added: call sites that keep a look-up redo
+    // it when the version they saw is gone.
+    uint64_t version() const { return version_; }
 
 private:
     Generation generation_;
+    uint64_t version_ = 1;
     std::vector<std::unique_ptr<GlobalFunction>> functions_;
     std::vector<std::unique_ptr<GlobalProperty>> properties_;
     std::unordered_map<Str, const GlobalFunction*> functionIndex_;

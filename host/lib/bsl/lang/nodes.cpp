@@ -294,9 +294,14 @@ Value NewExpr::eval(Frame& f) const {
         }
         return (*make)(f.in, Args(params.data(), params.size()));
     }
-    if (!constructor) raise(u("Тип не определен (") + typeName + U")");
+    const GlobalContext& globals = f.in.globals();
+    if (cachedVersion != globals.version()) {
+        cachedConstructor = globals.findConstructor(folded);
+        cachedVersion = globals.version();
+    }
+    if (!cachedConstructor) raise(u("Тип не определен (") + typeName + U")");
     EvaluatedArgs a(args, f);
-    return (*constructor)(f.in, a.args());
+    return (*cachedConstructor)(f.in, a.args());
 }
 
 Flow ExprStmt::exec(Frame& f) const {

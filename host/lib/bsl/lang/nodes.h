@@ -170,11 +170,15 @@ struct MethodCallExpr : Expr {
     Value eval(Frame& f) const override;
 };
 
+// The type is looked up when the expression runs, so a type registered
+// after the module was compiled can be made; Новый Тип keeps its look-up
+// until the global context changes.
 struct NewExpr : Expr {
-    Str typeName; // Новый Тип(...)
-    const Constructor* constructor = nullptr;
+    Str typeName, folded;                // Новый Тип(...)
     ExprPtr typeNameExpr, argsArrayExpr; // Новый("Тип", Параметры)
     ArgList args;
+    mutable const Constructor* cachedConstructor = nullptr;
+    mutable uint64_t cachedVersion = 0; // the global context's version at the look-up
     Value eval(Frame& f) const override;
 };
 

@@ -915,7 +915,7 @@ private:
         }
         const Token& type = expectIdentifier();
         e->typeName = type.text;
-        e->constructor = in_.globals().findConstructor(type.folded);
+        e->folded = type.folded;
         if (isPunct(Punct::LParen)) e->args = parseArgs();
         return e;
     }
