@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     // is read back from the file itself.
     static std::shared_ptr<Infobase> open(const std::string& path);
     Infobase(std::unique_ptr<Database> db, Configuration config);
+    ~Infobase();
+    Infobase(const Infobase&) = delete;
+    Infobase& operator=(const Infobase&) = delete;
 
     const Configuration& configuration() const { return config_; }
     Database& database() { return *db_; }
@@ -27,6 +31,10 @@ public:
     // The script value of a reference (a catalog item or an enumeration value,
     // possibly empty); equal ids give equal values.
     Value reference(RefId id);
+
+    // What the script layer keeps per infobase (the classes of its reference
+    // types); made by that layer on first use.
+    std::shared_ptr<void>& scriptTypes() { return scriptTypes_; }
 
     // Every query run, as the scripts handed it over: observed by tests and by
     // the session transcript. Parameters are the script values given.
@@ -39,11 +47,14 @@ public:
 private:
     std::unique_ptr<Database> db_;
     Configuration config_;
+    std::shared_ptr<void> scriptTypes_;
 };
 
 // Conversions across the seam for a field of the given type: what a script
 // value is in a column, and back.
 SqlValue toSql(const Value& v);
+// The reference a script value stands for, if it is one of an infobase.
+std::optional<RefId> referenceId(const Value& v);
 Value fromSql(Infobase& ib, const SqlValue& v, const TypeDescription& type);
 
 } // namespace bsl::infobase

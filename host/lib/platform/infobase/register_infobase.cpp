@@ -1,0 +1,14 @@
+#include "platform/infobase/register_infobase.h"
+
+#include "platform/infobase/objects/managers.h"
+#include "platform/infobase/objects/metadata_objects.h"
+
+namespace bsl::infobase {
+
+void registerInfobase(Interpreter& in, std::shared_ptr<Infobase> ib) {
+    registerMetadata(in, ib);
+    registerManagers(in, ib);
+    in.services().provide(std::move(ib));
+}
+
+} // namespace bsl::infobase
