@@ -1,7 +1,9 @@
 // Walking a parsed answer: the name, text, attribute and position rules, the
 // three-level cursor, and parsing (encodings, whitespace, entities).
 
+#include "failure.h"
 #include "fixture.h"
+#include "xml/xml_document.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,88 @@ TEST_F(Answer, BuildPostWalkLikeAScript) {
         names.push_back(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 0}));
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"ONE", u"TWO"}));
+}
+
+std::string withAttributes(std::size_t count, char quote = '"') {
+    std::string tag = "<e";
+    for (std::size_t i = 0; i < count; ++i)
+        tag += " a" + std::to_string(i) + "=" + quote + quote;
+    return tag + "/>";
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// What parsing may cost is bounded before libxml2 pays it: attributes per
+// element (its duplicate check is quadratic in them, and a tag may hide in
+// an entity, written out or as character references), and the elements and
+// attributes of the whole tree.
+TEST_F(Answer, ParsingCostIsBounded) {
+    xml::AnswerLimits limits;
+    limits.elements = 50;
+    limits.attributes = 100;
+    limits.attributesPerElement = 8;
+    const std::u16string perElement = u"Ошибка разбора XML: у элемента больше 8 атрибутов";
+    std::string manyElements = "<data>";
+    for (int i = 0; i < 49; ++i) // and the root: 50
+        manyElements += "<n/>";
+    manyElements += "</data>";
+    std::string manyAttributes = "<data>";
+    for (int i = 0; i < 13; ++i)
+        manyAttributes += withAttributes(8);
+    manyAttributes += "</data>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u16string failure; // empty: parsed
+    } cases[] = {
+        {"8 attributes", "<data>" + withAttributes(8) + "</data>", u""},
+        {"9 attributes", "<data>" + withAttributes(9) + "</data>", perElement},
+        {"9, quoted with apostrophes", "<data>" + withAttributes(9, '\'') + "</data>", perElement},
+        {"'=' and '>' inside values do not count",
+         "<data><e a=\"=>=>=>=>=>=>=>=>=>\" b='=>=>=>=>=>'/></data>", u""},
+        {"comments, CDATA and instructions are no tags",
+         "<data><!-- <x a= b= c= d= e= f= g= h= i=> --><![CDATA[<x a= b= c= d= e= f= g= h= i=>]]>"
+         "<?pi a= b= c= d= e= f= g= h= i= ?></data>",
+         u""},
+        {"in an entity",
+         "<!DOCTYPE data [<!ENTITY t '" + withAttributes(9, '"') + "'>]><data>&t;</data>",
+         perElement},
+        {"in an entity, by character references",
+         "<!DOCTYPE data [<!ENTITY t \"&#60;e a0&#61;'' a1&#61;'' a2&#61;'' a3&#61;'' "
+         "a4&#61;'' a5&#61;'' a6&#61;'' a7&#61;'' a8&#61;''/&#62;\">]><data>&t;</data>",
+         perElement},
+        {"in UTF-16", utf16le("<data>" + withAttributes(9) + "</data>"), perElement},
+        {"defaulted by the DTD",
+         "<!DOCTYPE data [<!ATTLIST e d0 CDATA 'x' d1 CDATA 'x' d2 CDATA 'x' d3 CDATA 'x' d4 "
+         "CDATA 'x' d5 CDATA 'x' d6 CDATA 'x' d7 CDATA 'x' d8 CDATA 'x'>]><data><e/></data>",
+         perElement},
+        {"50 elements", manyElements, u""},
+        {"51 elements", manyElements.substr(0, manyElements.size() - 7) + "<n/></data>",
+         u"Ошибка разбора XML: в ответе больше 50 элементов"},
+        {"104 attributes", manyAttributes, u"Ошибка разбора XML: в ответе больше 100 атрибутов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            xml::Answer::parse(c.bytes, limits);
+            EXPECT_EQ(c.failure, u"");
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(), c.failure);
+        }
+    }
+
+    // The add-in's own limits, through Пост's second half.
+    AddIn addin;
+    EXPECT_EQ(addin.answer("<data>" + withAttributes(257) + "</data>"),
+              u"Ошибка разбора XML: у элемента больше 256 атрибутов");
+    EXPECT_EQ(addin.answer("<data>" + withAttributes(256) + "</data>"), u"1");
 }
 
 } // namespace

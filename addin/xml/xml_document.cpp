@@ -2,9 +2,11 @@
 
 #include "../failure.h"
 #include "../text/utf.h"
+#include "answer_limits.h"
 #include "cp1251.h"
 
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -258,20 +260,65 @@ std::optional<std::u16string> Node::attribute(std::u16string_view name) const {
 
 // Answer
 
-Answer Answer::parse(std::string_view bytes) {
+namespace {
+
+// Counts the elements and attributes libxml2 builds, those of expanded
+// entities included, and stops the parser at the first one over a limit.
+struct TreeCount {
+    AnswerLimits limits;
+    std::size_t elements = 0;
+    std::size_t attributes = 0;
+    std::u16string exceeded; // the message, once a limit is passed
+};
+
+void countingStartElement(void* parser, const xmlChar* localName, const xmlChar* prefix,
+                          const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                          int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto context = static_cast<xmlParserCtxtPtr>(parser);
+    auto& count = *static_cast<TreeCount*>(context->_private);
+    const auto onElement = static_cast<std::size_t>(attributeCount);
+    count.elements += 1;
+    count.attributes += onElement;
+    auto limitText = [](std::size_t limit) { return text::fromUtf8(std::to_string(limit)); };
+    if (count.elements > count.limits.elements)
+        count.exceeded = u"Ошибка разбора XML: в ответе больше " +
+                         limitText(count.limits.elements) + u" элементов";
+    else if (onElement > count.limits.attributesPerElement)
+        count.exceeded = u"Ошибка разбора XML: у элемента больше " +
+                         limitText(count.limits.attributesPerElement) + u" атрибутов";
+    else if (count.attributes > count.limits.attributes)
+        count.exceeded = u"Ошибка разбора XML: в ответе больше " +
+                         limitText(count.limits.attributes) + u" атрибутов";
+    if (!count.exceeded.empty()) {
+        xmlStopParser(context);
+        return;
+    }
+    xmlSAX2StartElementNs(parser, localName, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
+}
+
+} // namespace
+
+Answer Answer::parse(std::string_view bytes, const AnswerLimits& limits) {
     initialise();
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw Failure(u"Ошибка разбора XML: ответ слишком велик");
+    TreeCount count;
+    count.limits = limits;
+    checkAttributesPerElement(bytes, count.limits.attributesPerElement);
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
     if (!context) throw std::bad_alloc();
+    context->_private = &count;
+    context->sax->startElementNs = countingStartElement;
     // No DTD loading, no network; internal entities are expanded within
     // libxml2's amplification limits (no XML_PARSE_HUGE).
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        throw Failure(u"Ошибка разбора XML: ответ слишком велик");
     xmlDocPtr raw = bytes.empty() ? nullptr
                                   : xmlCtxtReadMemory(context.get(), bytes.data(),
                                                       static_cast<int>(bytes.size()), nullptr,
                                                       nullptr, options);
     auto holder = raw ? std::make_shared<DocumentHolder>(raw) : nullptr;
+    if (!count.exceeded.empty()) throw Failure(count.exceeded);
     if (!holder || !context->wellFormed || !xmlDocGetRootElement(raw))
         throw Failure(parserMessage(context.get(), bytes));
     dropBlankText(xmlDocGetRootElement(raw));

@@ -3,6 +3,8 @@
 // libxml2 on every platform, so both targets behave alike.
 #pragma once
 
+#include "answer_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -62,7 +64,9 @@ public:
     // declaration, UTF-8 otherwise; no DTD loading, no external entities, no
     // network; whitespace-only text between elements dropped. Fails with the
     // parser's message.
-    static Answer parse(std::string_view bytes);
+    // Fails, before the tree grows past them, when the answer has more
+    // elements or attributes than the limits allow (answer_limits.h).
+    static Answer parse(std::string_view bytes, const AnswerLimits& limits = {});
 
     Node root() const;                                 // the document element
     Node findTopLevel(std::u16string_view name) const; // declaration, root, comments

@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.lineBytes = 512; // small bounds let the fuzzer reach them
     limits.headerBytes = 2048;
     limits.headerCount = 20;
+    limits.chunkSizeLineBytes = 64;
+    limits.bodyBytes = 4096;
     nomvex::http::AnswerReader reader(source, limits);
     try {
         nomvex::http::AnswerHead head = reader.readHead();

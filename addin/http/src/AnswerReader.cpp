@@ -151,11 +151,19 @@ AnswerHead AnswerReader::readHead() {
     return head;
 }
 
+void AnswerReader::tooLarge() const {
+    malformed("тело ответа больше " + std::to_string(limits_.bodyBytes) + " байт");
+}
+
 std::string AnswerReader::readBody(const AnswerHead& head) {
     if (head.status / 100 == 1 || head.status == 204 || head.status == 304) return {};
     if (isChunked(head)) return readChunked();
     if (!head.headerValues("Transfer-Encoding").empty()) return readToClose();
-    if (head.header("Content-Length")) return readExactly(contentLength(head));
+    if (head.header("Content-Length")) {
+        const size_t length = contentLength(head);
+        if (length > limits_.bodyBytes) tooLarge();
+        return readExactly(length);
+    }
     return readToClose();
 }
 
@@ -175,7 +183,7 @@ std::string AnswerReader::readExactly(size_t count) {
 std::string AnswerReader::readChunked() {
     std::string body;
     while (true) {
-        std::string line = readLine(1024, "строка размера блока");
+        std::string line = readLine(limits_.chunkSizeLineBytes, "строка размера блока");
         std::string_view sizeText = trimmed(std::string_view(line).substr(0, line.find(';')));
         if (sizeText.empty() || !std::all_of(sizeText.begin(), sizeText.end(), isHexDigit))
             malformed("неверный размер блока: \"" + line.substr(0, 80) + "\"");
@@ -185,6 +193,7 @@ std::string AnswerReader::readChunked() {
             size = size * 16 + static_cast<size_t>(isDigit(c) ? c - '0' : lowerAscii(c) - 'a' + 10);
         }
         if (size == 0) break;
+        if (size > limits_.bodyBytes - body.size()) tooLarge();
         body += readExactly(size);
         if (!readLine(limits_.lineBytes, "строка после блока").empty())
             malformed("нет конца строки после блока");
@@ -202,6 +211,7 @@ std::string AnswerReader::readChunked() {
 
 std::string AnswerReader::readToClose() {
     while (fill()) {
+        if (buffer_.size() - position_ > limits_.bodyBytes) tooLarge();
     }
     std::string body = buffer_.substr(position_);
     position_ = buffer_.size();

@@ -32,10 +32,17 @@ struct AnswerHead {
     bool bodyEndIsMarked() const;
 };
 
+// The largest answer body taken by default: well above the biggest answer
+// the gateway gives (a delivery report of a 100,000-recipient mailing, about
+// 3 MB), well below what a 32-bit 1C client can spare.
+inline constexpr size_t defaultMaxBodyBytes = 16 * 1024 * 1024;
+
 struct AnswerLimits {
-    size_t lineBytes = 16 * 1024;
+    size_t lineBytes = 16 * 1024; // status line, header line, trailer line
     size_t headerBytes = 64 * 1024;
     size_t headerCount = 200;
+    size_t chunkSizeLineBytes = 1024;
+    size_t bodyBytes = defaultMaxBodyBytes; // refused before it is read, whatever the framing
 };
 
 class AnswerReader {
@@ -43,7 +50,10 @@ public:
     explicit AnswerReader(ByteSource& source, AnswerLimits limits = {});
 
     AnswerHead readHead();
-    // The body of an answer to a request with a body-bearing method.
+    // The body of an answer to a request with a body-bearing method. A body
+    // longer than limits.bodyBytes is refused as soon as that is known: a
+    // Content-Length or a chunk size before any of it is read, a body up to
+    // the close when it grows past the limit.
     std::string readBody(const AnswerHead& head);
 
 private:
@@ -52,6 +62,7 @@ private:
     std::string readExactly(size_t count);
     std::string readChunked();
     std::string readToClose();
+    [[noreturn]] void tooLarge() const;
 
     ByteSource& source_;
     AnswerLimits limits_;

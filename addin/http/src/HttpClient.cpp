@@ -54,6 +54,7 @@ struct HttpClient::State {
     ProxySettings proxy;
     bool followRedirects = false;
     std::chrono::milliseconds readTimeout{600000};
+    AnswerLimits answerLimits;
     std::filesystem::path openSslFolder;
     CookieJar cookies;
     ProxyAuth proxyAuth;
@@ -87,7 +88,7 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
             const int port = viaProxy() ? proxy.port : url.port;
             answer.tcp = std::make_unique<TcpConnection>(host, port, readTimeout);
             answer.peer = answer.tcp->peer();
-            answer.reader = std::make_unique<AnswerReader>(*answer.tcp);
+            answer.reader = std::make_unique<AnswerReader>(*answer.tcp, answerLimits);
         }
         ByteStream* stream = answer.tcp.get();
 
@@ -110,7 +111,7 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
             answer.tls = std::make_unique<TlsStream>(api, *answer.tcp, url.host, url.authority());
             stream = answer.tls.get();
             answer.peer = url.authority();
-            answer.reader = std::make_unique<AnswerReader>(*stream);
+            answer.reader = std::make_unique<AnswerReader>(*stream, answerLimits);
         }
 
         RequestOptions options;
@@ -151,6 +152,9 @@ bool HttpClient::followRedirects() const {
 }
 void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
     state_->readTimeout = timeout;
+}
+void HttpClient::setMaxAnswerBytes(size_t bytes) {
+    state_->answerLimits.bodyBytes = bytes;
 }
 void HttpClient::setOpenSslFolder(std::filesystem::path folder) {
     state_->openSslFolder = std::move(folder);

@@ -117,3 +117,80 @@ TEST(AnswerReader, BoundsTheWholeHeadAndTheHeaderCount) {
         big += "X-" + std::to_string(i) + ": " + std::string(8000, 'v') + "\r\n";
     EXPECT_THROW(readAll(big + "\r\n", 4096), AnswerError);
 }
+
+namespace {
+
+// A head, then body bytes without end; counts what it has handed out.
+class EndlessSource : public ByteSource {
+public:
+    explicit EndlessSource(std::string head) : head_(std::move(head)) {}
+    size_t readSome(char* buffer, size_t capacity) override {
+        size_t take = std::min(capacity, size_t{4096});
+        for (size_t i = 0; i < take; ++i, ++served_)
+            buffer[i] = served_ < head_.size() ? head_[served_] : 'x';
+        return take;
+    }
+    size_t served() const { return served_; }
+
+private:
+    std::string head_;
+    size_t served_ = 0;
+};
+
+} // namespace
+
+TEST(AnswerReader, RefusesABodyOverItsLimitBeforeHoldingIt) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n"},
+        {"one chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40000000\r\n"},
+        {"chunks adding up", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1F4\r\n" +
+                                 std::string(500, 'a') + "\r\n1F5\r\n"},
+        {"up to the close", "HTTP/1.0 200 OK\r\n\r\n"},
+        {"unknown coding, up to the close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n"},
+    };
+    for (const auto& [name, head] : cases) {
+        SCOPED_TRACE(name);
+        EndlessSource source(head);
+        AnswerLimits limits;
+        limits.bodyBytes = 1000;
+        AnswerReader reader(source, limits);
+        AnswerHead parsed = reader.readHead();
+        try {
+            reader.readBody(parsed);
+            ADD_FAILURE() << "no error";
+        } catch (const AnswerError& error) {
+            EXPECT_EQ(std::string(error.what()), "тело ответа больше 1000 байт");
+        }
+        // Never more than a few reads beyond the limit.
+        EXPECT_LT(source.served(), head.size() + 1000 + 64 * 1024);
+    }
+
+    // Up to the limit is taken, in every framing.
+    for (const std::string& bytes :
+         {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'b'),
+          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3E8\r\n" + std::string(1000, 'b') +
+              "\r\n0\r\n\r\n",
+          "HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'b')}) {
+        StringSource source(bytes, 300);
+        AnswerLimits limits;
+        limits.bodyBytes = 1000;
+        AnswerReader reader(source, limits);
+        EXPECT_EQ(reader.readBody(reader.readHead()), std::string(1000, 'b'));
+    }
+}
+
+TEST(AnswerReader, ChunkSizeLineHasItsOwnLimit) {
+    AnswerLimits limits;
+    limits.chunkSizeLineBytes = 16;
+    StringSource source("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
+                            std::string(20, 'e') + "\r\nx\r\n0\r\n\r\n",
+                        64);
+    AnswerReader reader(source, limits);
+    AnswerHead head = reader.readHead();
+    try {
+        reader.readBody(head);
+        ADD_FAILURE() << "no error";
+    } catch (const AnswerError& error) {
+        EXPECT_EQ(std::string(error.what()), "слишком длинная строка размера блока");
+    }
+}

@@ -238,6 +238,17 @@ TEST(HttpClientPlain, TransportFaultsNameWhatFailedAndWhere) {
     }
 }
 
+TEST(HttpClientPlain, AnAnswerOverTheBodyLimitIsRefusedNamingThePeer) {
+    ScriptedServer server({{answer("HTTP/1.1 200 OK", std::string(2000, 'x'))}});
+    HttpClient client;
+    client.setMaxAnswerBytes(1000);
+    EXPECT_EQ(failure(client, server.url("/send.xml")),
+              "Неверный ответ от 127.0.0.1:" + std::to_string(server.port()) +
+                  ": тело ответа больше 1000 байт");
+    client.setMaxAnswerBytes(2000);
+    EXPECT_EQ(client.post(server.url("/send.xml"), body), std::string(2000, 'x'));
+}
+
 TEST(HttpClientPlain, UnresolvableHostAndBadUrl) {
     HttpClient client;
     std::string message = failure(client, "http://no-such-host.invalid:8080/send.xml");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +53,9 @@ public:
     bool followRedirects() const;
     // The longest wait for data from a peer; applies to every single wait.
     void setReadTimeout(std::chrono::milliseconds timeout);
+    // The largest answer body taken (16 MiB by default); a longer one is
+    // refused before its bytes are held.
+    void setMaxAnswerBytes(size_t bytes);
     // Where the OpenSSL libraries are looked for (Windows: libeay32.dll and
     // ssleay32.dll). Elsewhere the system's OpenSSL is used.
     void setOpenSslFolder(std::filesystem::path folder);
