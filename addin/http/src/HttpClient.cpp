@@ -54,6 +54,8 @@ struct HttpClient::State {
     ProxySettings proxy;
     bool followRedirects = false;
     std::chrono::milliseconds readTimeout{600000};
+    std::chrono::milliseconds exchangeTimeout = defaultExchangeTimeout;
+    Timeouts timeouts; // of the post under way
     AnswerLimits answerLimits;
     std::filesystem::path openSslFolder;
     CookieJar cookies;
@@ -86,7 +88,7 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
         if (!answer.tcp) {
             const std::string host = viaProxy() ? std::string(trimmed(proxy.server)) : url.host;
             const int port = viaProxy() ? proxy.port : url.port;
-            answer.tcp = std::make_unique<TcpConnection>(host, port, readTimeout);
+            answer.tcp = std::make_unique<TcpConnection>(host, port, timeouts);
             answer.peer = answer.tcp->peer();
             answer.reader = std::make_unique<AnswerReader>(*answer.tcp, answerLimits);
         }
@@ -160,8 +162,13 @@ void HttpClient::setOpenSslFolder(std::filesystem::path folder) {
     state_->openSslFolder = std::move(folder);
 }
 
+void HttpClient::setExchangeTimeout(std::chrono::milliseconds timeout) {
+    state_->exchangeTimeout = timeout;
+}
+
 std::string HttpClient::post(const std::string& urlText, const std::string& body) {
     Url url = parseUrl(urlText);
+    state_->timeouts = Timeouts::startingNow(state_->readTimeout, state_->exchangeTimeout);
     std::string method = "POST";
     for (int redirects = 0;; ++redirects) {
         OpenAnswer answer = state_->send(url, method, body);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace nomvex::http;
 using namespace nomvex::http::test;
 using namespace std::chrono_literals;
@@ -247,6 +249,64 @@ TEST(HttpClientPlain, AnAnswerOverTheBodyLimitIsRefusedNamingThePeer) {
                   ": тело ответа больше 1000 байт");
     client.setMaxAnswerBytes(2000);
     EXPECT_EQ(client.post(server.url("/send.xml"), body), std::string(2000, 'x'));
+}
+
+namespace {
+
+std::string failureOf(HttpClient& client, const std::string& url, const std::string& content) {
+    try {
+        client.post(url, content);
+    } catch (const HttpError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
+} // namespace
+
+TEST(HttpClientPlain, ConnectingSendingAndTheWholeExchangeAreBounded) {
+    HttpClient client;
+    client.setReadTimeout(300ms);
+
+    // Connecting: a listener whose queue of connections to accept is full.
+    // Earlier tries fill it (they connect, then wait for an answer in vain).
+    auto full = TestSocket::listenLoopback(0, 1);
+    const std::string fullPeer = "127.0.0.1:" + std::to_string(full->port());
+    std::string message;
+    for (int tries = 0; tries < 8 && !message.starts_with("Истекло время подключения"); ++tries)
+        message = failure(client, "http://" + fullPeer + "/");
+    EXPECT_EQ(message, "Истекло время подключения к " + fullPeer + " (300 мс)");
+
+    // Sending: a server that takes the connection and never reads.
+    auto deaf = TestSocket::listenLoopback();
+    const std::string deafPeer = "127.0.0.1:" + std::to_string(deaf->port());
+    std::unique_ptr<TestSocket> taken;
+    std::thread taker([&] { taken = deaf->accept(5s); });
+    EXPECT_EQ(failureOf(client, "http://" + deafPeer + "/", std::string(64 << 20, 'x')),
+              "Истекло время отправки запроса на " + deafPeer + " (300 мс)");
+    taker.join();
+
+    // The whole exchange: a server that sends a byte of its answer every
+    // 50 ms never lets a single wait run out.
+    auto dripping = TestSocket::listenLoopback();
+    const std::string drippingPeer = "127.0.0.1:" + std::to_string(dripping->port());
+    std::thread dripper([&] {
+        auto peer = dripping->accept(5s);
+        if (!peer) return;
+        char request[4096];
+        peer->receive(request, sizeof request, 1s);
+        const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n";
+        peer->sendAll(answer);
+        for (int i = 0; i < 100 && peer->sendAll("x"); ++i)
+            std::this_thread::sleep_for(50ms);
+    });
+    client.setExchangeTimeout(400ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure(client, "http://" + drippingPeer + "/"),
+              "Обмен с " + drippingPeer + " не завершился за 400 мс");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    dripper.join();
 }
 
 TEST(HttpClientPlain, UnresolvableHostAndBadUrl) {

@@ -26,5 +26,15 @@ inline std::string readTimedOut(const std::string& peer, std::chrono::millisecon
     return "Истекло время ожидания ответа от " + peer + " (" + std::to_string(timeout.count()) +
            " мс)";
 }
+inline std::string connectTimedOut(const std::string& peer, std::chrono::milliseconds timeout) {
+    return "Истекло время подключения к " + peer + " (" + std::to_string(timeout.count()) + " мс)";
+}
+inline std::string writeTimedOut(const std::string& peer, std::chrono::milliseconds timeout) {
+    return "Истекло время отправки запроса на " + peer + " (" + std::to_string(timeout.count()) +
+           " мс)";
+}
+inline std::string exchangeTimedOut(const std::string& peer, std::chrono::milliseconds timeout) {
+    return "Обмен с " + peer + " не завершился за " + std::to_string(timeout.count()) + " мс";
+}
 
 } // namespace nomvex::http::messages

@@ -1,8 +1,10 @@
-// A TCP connection to a named host, with a bounded wait for each read.
-// The platform's sockets live behind this class (one source file each).
+// A TCP connection to a named host, every wait on it (connecting, sending,
+// reading) bounded by the exchange's time-outs. The platform's sockets live
+// behind this class (one source file each).
 #pragma once
 
 #include "../ByteStream.h"
+#include "Timeouts.h"
 
 #include <chrono>
 #include <memory>
@@ -13,8 +15,9 @@ namespace nomvex::http {
 class TcpConnection : public ByteStream {
 public:
     // Resolves host (a name or an IP literal without brackets) and connects
-    // to the first address that accepts, with the system's connect time-out.
-    TcpConnection(const std::string& host, int port, std::chrono::milliseconds readTimeout);
+    // to the first address that accepts. Name resolution itself is bounded
+    // only by the system resolver's own time-outs.
+    TcpConnection(const std::string& host, int port, const Timeouts& timeouts);
     ~TcpConnection() override;
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
@@ -29,7 +32,7 @@ private:
     struct Socket;
     std::unique_ptr<Socket> socket_;
     std::string peer_;
-    std::chrono::milliseconds readTimeout_;
+    Timeouts timeouts_;
 };
 
 } // namespace nomvex::http

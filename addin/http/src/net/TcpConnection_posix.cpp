@@ -35,10 +35,10 @@ struct TcpConnection::Socket {
     }
 };
 
-TcpConnection::TcpConnection(const std::string& host, int port,
-                             std::chrono::milliseconds readTimeout)
+TcpConnection::TcpConnection(const std::string& host, int port, const Timeouts& timeouts)
     : socket_(std::make_unique<Socket>()), peer_(messages::peerName(host, port)),
-      readTimeout_(readTimeout) {
+      timeouts_(timeouts) {
+    nextWait(timeouts_, peer_);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -53,21 +53,40 @@ TcpConnection::TcpConnection(const std::string& host, int port,
     int lastError = 0;
     for (addrinfo* address = addresses.head; address; address = address->ai_next) {
         Socket candidate;
+        // Non-blocking, so that connecting and sending wait only as long as allowed.
         candidate.fd =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                     address->ai_protocol);
         if (candidate.fd < 0) {
             lastError = errno;
             continue;
         }
-        int result;
-        do {
-            result = ::connect(candidate.fd, address->ai_addr, address->ai_addrlen);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0) {
-            std::swap(socket_->fd, candidate.fd);
-            return;
+        if (::connect(candidate.fd, address->ai_addr, address->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS && errno != EINTR) {
+                lastError = errno;
+                continue;
+            }
+            const auto wait = nextWait(timeouts_, peer_);
+            pollfd writable{candidate.fd, POLLOUT, 0};
+            int ready;
+            do {
+                ready = ::poll(&writable, 1, static_cast<int>(wait.count()));
+            } while (ready < 0 && errno == EINTR);
+            if (ready == 0) waitTimedOut(timeouts_, wait, WaitFor::connect, peer_);
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (ready < 0) {
+                error = errno;
+            } else if (::getsockopt(candidate.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                error = errno;
+            }
+            if (error != 0) {
+                lastError = error;
+                continue;
+            }
         }
-        lastError = errno;
+        std::swap(socket_->fd, candidate.fd);
+        return;
     }
     throw HttpError(messages::connectFailed(peer_, systemError(lastError)));
 }
@@ -76,16 +95,17 @@ TcpConnection::~TcpConnection() = default;
 
 size_t TcpConnection::readSome(char* buffer, size_t capacity) {
     while (true) {
+        const auto wait = nextWait(timeouts_, peer_);
         pollfd waiting{socket_->fd, POLLIN, 0};
-        int ready = ::poll(&waiting, 1, static_cast<int>(readTimeout_.count()));
+        int ready = ::poll(&waiting, 1, static_cast<int>(wait.count()));
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw HttpError(messages::readFailed(peer_, systemError(errno)));
         }
-        if (ready == 0) throw HttpError(messages::readTimedOut(peer_, readTimeout_));
+        if (ready == 0) waitTimedOut(timeouts_, wait, WaitFor::read, peer_);
         ssize_t got = ::recv(socket_->fd, buffer, capacity, 0);
         if (got >= 0) return static_cast<size_t>(got);
-        if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         throw HttpError(messages::readFailed(peer_, systemError(errno)));
     }
 }
@@ -93,11 +113,20 @@ size_t TcpConnection::readSome(char* buffer, size_t capacity) {
 void TcpConnection::writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t sent = ::send(socket_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            throw HttpError(messages::writeFailed(peer_, systemError(errno)));
+        if (sent >= 0) {
+            bytes.remove_prefix(static_cast<size_t>(sent));
+            continue;
         }
-        bytes.remove_prefix(static_cast<size_t>(sent));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throw HttpError(messages::writeFailed(peer_, systemError(errno)));
+        // The peer reads no more for now: wait until it does, or time out.
+        const auto wait = nextWait(timeouts_, peer_);
+        pollfd writable{socket_->fd, POLLOUT, 0};
+        int ready = ::poll(&writable, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR)
+            throw HttpError(messages::writeFailed(peer_, systemError(errno)));
+        if (ready == 0) waitTimedOut(timeouts_, wait, WaitFor::send, peer_);
     }
 }
 

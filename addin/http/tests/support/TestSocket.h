@@ -15,8 +15,9 @@ public:
     TestSocket(const TestSocket&) = delete;
     TestSocket& operator=(const TestSocket&) = delete;
 
-    // A listening socket on 127.0.0.1 and a free port.
-    static std::unique_ptr<TestSocket> listenLoopback(int port = 0);
+    // A listening socket on 127.0.0.1 and a free port; backlog connections
+    // at most wait to be accepted.
+    static std::unique_ptr<TestSocket> listenLoopback(int port = 0, int backlog = 16);
     int port() const;
     // Null when nobody connected within the wait.
     std::unique_ptr<TestSocket> accept(std::chrono::milliseconds wait);

@@ -25,7 +25,7 @@ bool waitReadable(int fd, std::chrono::milliseconds wait) {
 }
 } // namespace
 
-std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port) {
+std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port, int backlog) {
     auto handle = std::make_unique<Handle>();
     handle->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
@@ -35,7 +35,7 @@ std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(handle->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(handle->fd, 16) != 0)
+        ::listen(handle->fd, backlog) != 0)
         return nullptr;
     return std::unique_ptr<TestSocket>(new TestSocket(std::move(handle)));
 }

@@ -34,7 +34,7 @@ struct TestSocket::Handle {
 TestSocket::TestSocket(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 TestSocket::~TestSocket() = default;
 
-std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port) {
+std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port, int backlog) {
     startWinsock();
     auto handle = std::make_unique<Handle>();
     handle->s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -43,7 +43,7 @@ std::unique_ptr<TestSocket> TestSocket::listenLoopback(int port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<u_short>(port));
     if (::bind(handle->s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(handle->s, 16) != 0)
+        ::listen(handle->s, backlog) != 0)
         return nullptr;
     return std::unique_ptr<TestSocket>(new TestSocket(std::move(handle)));
 }

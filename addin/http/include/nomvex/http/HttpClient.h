@@ -40,6 +40,10 @@ private:
 // (through the system's security packages: Windows only).
 bool proxyHandshakesAvailable();
 
+// A whole exchange ends after this, however its peers trickle their bytes:
+// three times the longest single wait.
+inline constexpr std::chrono::milliseconds defaultExchangeTimeout{1800000};
+
 class HttpClient {
 public:
     HttpClient();
@@ -51,8 +55,12 @@ public:
     void setProxy(const ProxySettings& proxy);
     void setFollowRedirects(bool follow);
     bool followRedirects() const;
-    // The longest wait for data from a peer; applies to every single wait.
+    // The longest single wait on a connection: for it to connect, to take
+    // more of the request, or to send more of its answer (600000 ms by default).
     void setReadTimeout(std::chrono::milliseconds timeout);
+    // The longest a whole post may take, its redirections and proxy
+    // challenges included (defaultExchangeTimeout unless set).
+    void setExchangeTimeout(std::chrono::milliseconds timeout);
     // The largest answer body taken (16 MiB by default); a longer one is
     // refused before its bytes are held.
     void setMaxAnswerBytes(size_t bytes);
