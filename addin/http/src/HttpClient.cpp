@@ -11,6 +11,8 @@
 #include "tls/OpenSslApi.h"
 #include "tls/TlsStream.h"
 
+#include <algorithm>
+
 namespace nomvex::http {
 
 namespace {
@@ -166,8 +168,31 @@ void HttpClient::setExchangeTimeout(std::chrono::milliseconds timeout) {
     state_->exchangeTimeout = timeout;
 }
 
+namespace {
+
+// Proxy settings go into request lines and headers: a control character
+// (CR, LF, …) would add lines of its own, so none is taken, as in URLs.
+void checkProxySettings(const ProxySettings& proxy) {
+    auto hasControl = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        });
+    };
+    const std::pair<const std::string*, const char*> settings[] = {
+        {&proxy.server, "в адресе прокси"},
+        {&proxy.user, "в имени пользователя прокси"},
+        {&proxy.password, "в пароле прокси"}};
+    for (const auto& [value, where] : settings)
+        if (hasControl(*value))
+            throw HttpError(std::string("Неверные параметры прокси: управляющий символ ") + where);
+}
+
+} // namespace
+
 std::string HttpClient::post(const std::string& urlText, const std::string& body) {
     Url url = parseUrl(urlText);
+    checkProxySettings(state_->proxy);
     state_->timeouts = Timeouts::startingNow(state_->readTimeout, state_->exchangeTimeout);
     std::string method = "POST";
     for (int redirects = 0;; ++redirects) {

@@ -9,8 +9,22 @@ namespace nomvex::http {
 
 namespace {
 
+// The URL as a message may show it: a password in its user part is never
+// repeated (the client does not use it either).
+std::string withoutPassword(const std::string& text) {
+    const auto scheme = text.find("://");
+    if (scheme == std::string::npos) return text;
+    const auto start = scheme + 3;
+    const auto end = text.find_first_of("/?#", start);
+    const auto at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < start) return text;
+    const auto colon = text.find(':', start);
+    if (colon == std::string::npos || colon > at) return text;
+    return text.substr(0, colon + 1) + "***" + text.substr(at);
+}
+
 [[noreturn]] void badUrl(const std::string& text, const std::string& why) {
-    throw HttpError("Неверный URL \"" + text + "\": " + why);
+    throw HttpError("Неверный URL \"" + withoutPassword(text) + "\": " + why);
 }
 
 // Spaces and bytes outside ASCII go percent-encoded into the request line;

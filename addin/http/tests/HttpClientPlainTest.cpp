@@ -336,6 +336,29 @@ TEST(HttpClientPlain, ThroughAProxyThePlainUrlGoesWhole) {
     EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
+TEST(HttpClientPlain, ControlCharactersInProxySettingsAreRefusedWithNothingSent) {
+    ScriptedServer proxy({{answer("HTTP/1.1 407 Proxy Authentication Required", "",
+                                  "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n")},
+                          {ok("<ok/>")}});
+    const struct {
+        ProxySettings settings;
+        const char* where;
+    } cases[] = {
+        {{"127.0.0.1", proxy.port(), "user\r\nX-Injected: 1", "pw", true},
+         "в имени пользователя прокси"},
+        {{"127.0.0.1", proxy.port(), "user", "pw\n", true}, "в пароле прокси"},
+        {{"127.0.0.1\r", proxy.port(), "user", "pw", true}, "в адресе прокси"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        HttpClient client;
+        client.setProxy(c.settings);
+        EXPECT_EQ(failure(client, "http://gate/send.xml"),
+                  std::string("Неверные параметры прокси: управляющий символ ") + c.where);
+    }
+    EXPECT_EQ(proxy.connections(), 0u);
+}
+
 TEST(HttpClientPlain, ProxyChallengesAreAnsweredWithBasicOrDigest) {
     const std::string required = "HTTP/1.1 407 Proxy Authentication Required";
     {

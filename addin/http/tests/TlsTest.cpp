@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 using namespace nomvex::http;
@@ -111,6 +112,51 @@ TEST_F(Tls, OwnHostCheckOfOldLibrariesAgreesWithOpenSsl) {
     std::string message = failure(client, localUrl(wrong.port()));
     EXPECT_EQ(message, "Сертификат сервера localhost:" + std::to_string(wrong.port()) +
                            " не прошёл проверку: он выдан не для узла localhost");
+}
+
+// An address matches only an address entry of the certificate, by the
+// library's check and by the check by hand for 1.0.0 and 1.0.1 alike.
+TEST_F(Tls, AnAddressMatchesOnlyAnAddressEntry) {
+    for (bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "by hand" : "by OpenSSL");
+        TlsStream::forceOwnHostCheck(byHand);
+        TlsServer good(certificates->file("good.pem"), certificates->file("good.key"));
+        HttpClient client;
+        EXPECT_EQ(
+            client.post("https://127.0.0.1:" + std::to_string(good.port()) + "/send.xml", body),
+            "<data><code>1</code></data>");
+        for (const char* name : {"ipasdns", "ipascn"}) {
+            SCOPED_TRACE(name);
+            TlsServer server(certificates->file(std::string(name) + ".pem"),
+                             certificates->file(std::string(name) + ".key"));
+            const std::string peer = "127.0.0.1:" + std::to_string(server.port());
+            std::string message = failure(client, "https://" + peer + "/send.xml");
+            EXPECT_EQ(message.find("Сертификат сервера " + peer + " не прошёл проверку: "), 0u)
+                << message;
+            EXPECT_TRUE(server.seen().empty());
+        }
+    }
+}
+
+TEST(CertificateNames, AddressLiteralsAsBytes) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"127.0.0.1", std::string("\x7F\0\0\x01", 4)},
+        {"255.255.255.255", std::string(4, '\xFF')},
+        {"::1", std::string(15, '\0') + "\x01"},
+        {"2001:db8::ff00:42:8329",
+         std::string("\x20\x01\x0d\xb8\0\0\0\0\0\0\xff\0\0\x42\x83\x29", 16)},
+        {"::ffff:192.0.2.1", std::string(10, '\0') + std::string("\xff\xff\xc0\x00\x02\x01", 6)},
+        {"1:2:3:4:5:6:7:8", std::string("\0\x01\0\x02\0\x03\0\x04\0\x05\0\x06\0\x07\0\x08", 16)},
+        {"256.0.0.1", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"01.2.3.4", std::nullopt},
+        {"1:2:3:4:5:6:7", std::nullopt},
+        {"1::2::3", std::nullopt},
+        {"12345::", std::nullopt},
+        {"localhost", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(addressBytes(text), bytes) << text;
 }
 
 TEST_F(Tls, PlainHttpAndTlsShareNothingButTheClient) {

@@ -67,3 +67,24 @@ TEST(Url, ResolvesLocations) {
         EXPECT_EQ(resolveUrl(base, reference).absolute(), expected);
     }
 }
+
+TEST(Url, MessagesNeverRepeatAPassword) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:s3cret@h:99999/send.xml", "http://user:***@h:99999/send.xml"},
+        {"https://user:p@ss:w@rd@h:0/", "https://user:***@h:0/"},
+        {"http://:s3cret@h:x/", "http://:***@h:x/"},
+        {"http://user@h:x/", "http://user@h:x/"},
+        {"http://h:x/a:b@c", "http://h:x/a:b@c"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            parseUrl(text);
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message, "Неверный URL \"" + shown + "\": неверный номер порта");
+            EXPECT_EQ(message.find("s3cret"), std::string::npos);
+        }
+    }
+}

@@ -26,6 +26,7 @@ struct ASN1_STRING;
 struct STACK;
 
 // Values of OpenSSL's public headers, stable across 1.0 to 3.
+inline constexpr uint64_t initNoLoadConfig = 0x00000080; // OPENSSL_INIT_NO_LOAD_CONFIG
 inline constexpr int verifyPeer = 0x01;
 inline constexpr int errorSsl = 1;
 inline constexpr int errorWantRead = 2;
@@ -43,6 +44,7 @@ inline constexpr long verifyOk = 0;
 inline constexpr int nidCommonName = 13;
 inline constexpr int nidSubjectAltName = 85;
 inline constexpr int generalNameDns = 2;
+inline constexpr int generalNameIpAddress = 7;
 
 struct Api {
     // libcrypto

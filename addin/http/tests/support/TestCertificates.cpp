@@ -19,6 +19,9 @@ TestCertificates::TestCertificates()
     issue("good", "ca", "DNS:localhost,IP:127.0.0.1");
     issue("wrongname", "ca", "DNS:gate.invalid");
     issue("untrusted", "otherca", "DNS:localhost,IP:127.0.0.1");
+    // An address written where only names belong.
+    issue("ipasdns", "ca", "DNS:127.0.0.1");
+    issue("ipascn", "ca", "", "127.0.0.1");
 }
 
 TestCertificates::~TestCertificates() {
@@ -32,11 +35,13 @@ void TestCertificates::run(const std::string& command) const {
 }
 
 void TestCertificates::issue(const std::string& name, const std::string& ca,
-                             const std::string& altNames) const {
-    std::ofstream(folder_ / (name + ".ext"))
-        << "basicConstraints=CA:FALSE\nsubjectAltName=" << altNames << "\n";
+                             const std::string& altNames, const std::string& commonName) const {
+    std::ofstream extensions(folder_ / (name + ".ext"));
+    extensions << "basicConstraints=CA:FALSE\n";
+    if (!altNames.empty()) extensions << "subjectAltName=" << altNames << "\n";
+    extensions.close();
     run("openssl req -newkey rsa:2048 -nodes -sha256 -keyout " + name + ".key -out " + name +
-        ".csr -subj '/CN=" + name + "'");
+        ".csr -subj '/CN=" + (commonName.empty() ? name : commonName) + "'");
     run("openssl x509 -req -sha256 -days 2 -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
         ".key -CAcreateserial -extfile " + name + ".ext -out " + name + ".pem");
 }

@@ -18,7 +18,9 @@ public:
 
 private:
     void run(const std::string& command) const;
-    void issue(const std::string& name, const std::string& ca, const std::string& altNames) const;
+    // altNames empty: no subjectAltName; commonName empty: the name.
+    void issue(const std::string& name, const std::string& ca, const std::string& altNames,
+               const std::string& commonName = "") const;
     std::filesystem::path folder_;
 };
 
