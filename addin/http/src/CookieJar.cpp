@@ -141,8 +141,24 @@ std::optional<Clock::time_point> parseCookieDate(std::string_view text) {
     year_month_day date{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(*month)},
                         std::chrono::day{static_cast<unsigned>(*day)}};
     if (!date.ok()) return std::nullopt;
-    return time_point_cast<Clock::duration>(sys_days{date} + hours{*hour} + minutes{*minute} +
-                                            seconds{*second});
+    // In seconds, which hold any four-digit year; the clock's own unit may not.
+    const sys_seconds moment = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
+    if (moment >= floor<seconds>(Clock::time_point::max())) return Clock::time_point::max();
+    return time_point_cast<Clock::duration>(moment);
+}
+
+bool isPublicSuffix(std::string_view domain) {
+    if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
+    if (domain.find('.') == std::string_view::npos) return true; // a top-level domain
+    static constexpr std::string_view secondLevel[] = {
+        "co.uk",  "org.uk", "me.uk",  "ac.uk",   "gov.uk", "net.uk", "ltd.uk", "plc.uk",
+        "com.ru", "net.ru", "org.ru", "pp.ru",   "msk.ru", "spb.ru", "msk.su", "spb.su",
+        "com.ua", "net.ua", "org.ua", "kiev.ua", "com.kz", "org.kz", "com.by", "net.by",
+        "com.au", "net.au", "org.au", "co.jp",   "ne.jp",  "or.jp",  "com.cn", "net.cn",
+        "org.cn", "com.tr", "com.br", "co.in",   "co.za",  "co.nz",  "co.il",  "com.pl"};
+    const std::string lower = toLower(domain);
+    return std::find(std::begin(secondLevel), std::end(secondLevel), lower) !=
+           std::end(secondLevel);
 }
 
 void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_point now) {
@@ -186,13 +202,24 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
         }
     }
 
+    if (cookie.name.size() + cookie.value.size() > limits_.bytesPerCookie) return;
     if (maxAge) {
-        cookie.expires =
-            *maxAge <= 0 ? Clock::time_point::min() : now + std::chrono::seconds(*maxAge);
+        using namespace std::chrono;
+        // Clamped where the clock ends: a product past it would overflow.
+        const auto left = duration_cast<seconds>(Clock::time_point::max() - now);
+        cookie.expires = *maxAge <= 0               ? Clock::time_point::min()
+                         : seconds(*maxAge) >= left ? Clock::time_point::max()
+                                                    : now + seconds(*maxAge);
     } else {
         cookie.expires = expires;
     }
 
+    if (!domain.empty() && isPublicSuffix(domain)) {
+        // RFC 6265, 5.3, step 5: for the suffix itself a host-only cookie,
+        // for any name under it nothing.
+        if (domain != url.host) return;
+        domain.clear();
+    }
     if (domain.empty()) {
         cookie.domain = url.host;
     } else {
@@ -202,13 +229,48 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
     }
     cookie.path = path.empty() ? defaultPath(url) : path;
 
+    // Plain http may neither set a Secure cookie nor replace or shadow one
+    // (RFC 6265bis, 5.7, steps 14 and 16).
+    if (!url.secure) {
+        if (cookie.secure) return;
+        const bool shadowsSecure =
+            std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
+                return c.secure && c.name == cookie.name &&
+                       (domainMatches(c.domain, cookie.domain) ||
+                        domainMatches(cookie.domain, c.domain)) &&
+                       pathMatches(cookie.path, c.path);
+            });
+        if (shadowsSecure) return;
+    }
+
     auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
         return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
     });
     cookie.created = same != cookies_.end() ? same->created : ++sequence_;
     if (same != cookies_.end()) cookies_.erase(same);
     if (cookie.expires && *cookie.expires <= now) return;
+    const std::string stored = cookie.domain;
     cookies_.push_back(std::move(cookie));
+    evictOverLimits(now, stored);
+}
+
+// Expired cookies go first; then the oldest of the domain over its limit,
+// then the oldest of all over the total (RFC 6265, 5.3, step 12).
+void CookieJar::evictOverLimits(Clock::time_point now, const std::string& domain) {
+    std::erase_if(cookies_, [&](const Cookie& c) { return c.expires && *c.expires <= now; });
+    auto evictOldest = [&](auto inScope) {
+        auto oldest = cookies_.end();
+        for (auto it = cookies_.begin(); it != cookies_.end(); ++it)
+            if (inScope(*it) && (oldest == cookies_.end() || it->created < oldest->created))
+                oldest = it;
+        if (oldest != cookies_.end()) cookies_.erase(oldest);
+    };
+    auto ofDomain = [&](const Cookie& c) { return c.domain == domain; };
+    while (static_cast<size_t>(std::count_if(cookies_.begin(), cookies_.end(), ofDomain)) >
+           limits_.perDomain)
+        evictOldest(ofDomain);
+    while (cookies_.size() > limits_.total)
+        evictOldest([](const Cookie&) { return true; });
 }
 
 std::string CookieJar::headerFor(const Url& url, Clock::time_point now) const {
