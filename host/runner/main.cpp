@@ -1,5 +1,6 @@
 // bsl-run: runs a module of the built-in language.
-//   bsl-run [--generation 8.1|8.2|8.3] [--call Процедура]... module.bsl
+//   bsl-run [--generation 8.1|8.2|8.3] [--infobase file.sqlite] [--call Процедура]... module.bsl
+//   bsl-run infobase create description.json file.sqlite
 // The module's body runs first, then each --call'ed method (without
 // arguments). Сообщить prints one line per call on standard output; an error
 // prints its description on standard error and the exit code is 1.
@@ -10,20 +11,37 @@
 #include <vector>
 
 #include "bsl/lang/interpreter.h"
+#include "platform/infobase/description.h"
+#include "platform/infobase/register_infobase.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: bsl-run [--generation 8.1|8.2|8.3] [--call NAME]... MODULE\n";
+    std::cerr << "usage: bsl-run [--generation 8.1|8.2|8.3] [--infobase FILE.sqlite] [--call NAME]... "
+                 "MODULE\n"
+                 "       bsl-run infobase create DESCRIPTION.json FILE.sqlite\n";
     return 2;
+}
+
+// bsl-run infobase create description.json file.sqlite
+int createInfobase(int argc, char** argv) {
+    if (argc != 5 || std::string(argv[2]) != "create") return usage();
+    try {
+        bsl::infobase::createInfobaseFromFile(argv[3], argv[4]);
+    } catch (const std::exception& e) {
+        std::cerr << "bsl-run: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "infobase") return createInfobase(argc, argv);
     bsl::HostSettings settings;
     std::vector<std::string> calls;
-    std::string path;
+    std::string path, infobasePath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if ((arg == "--generation" || arg == "-g") && i + 1 < argc) {
@@ -33,6 +51,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             settings.generation = *g;
+        } else if (arg == "--infobase" && i + 1 < argc) {
+            infobasePath = argv[++i];
         } else if (arg == "--call" && i + 1 < argc) {
             calls.push_back(argv[++i]);
         } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
@@ -59,6 +79,8 @@ int main(int argc, char** argv) {
     try {
         bsl::Interpreter in(settings);
         bsl::registerStandardLibrary(in);
+        if (!infobasePath.empty())
+            bsl::infobase::registerInfobase(in, bsl::infobase::Infobase::open(infobasePath));
         auto module = in.instantiate(in.compile(bsl::fromUtf8(source), bsl::fromUtf8(name)));
         in.run(*module);
         for (const std::string& call : calls) {
