@@ -79,7 +79,7 @@ struct Enumeration {
     Str synonym;
     std::vector<EnumerationValue> values;
     uint32_t typeCode = 0;
-    std::string table; // SQL table
+    std::string table;                 // SQL table
     int findValue(StrView name) const; // index, -1 when absent
 };
 
@@ -89,7 +89,7 @@ struct InformationRegister {
     std::vector<Attribute> dimensions;
     std::vector<Attribute> resources;
     std::vector<Attribute> attributes;
-    std::string table; // SQL table
+    std::string table;                              // SQL table
     const Attribute* findField(StrView name) const; // any of the three kinds
 };
 
@@ -114,10 +114,14 @@ public:
 // the item's number (1, 2, ... in load order) in the low; 0 in the low half
 // is the type's empty reference. Equal ids are the same item.
 using RefId = int64_t;
-inline uint32_t refTypeCode(RefId id) { return static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32); }
+inline uint32_t refTypeCode(RefId id) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32);
+}
 inline RefId makeRefId(uint32_t typeCode, uint32_t number) {
     return static_cast<RefId>((static_cast<uint64_t>(typeCode) << 32) | number);
 }
-inline bool isEmptyRef(RefId id) { return (static_cast<uint64_t>(id) & 0xffffffffu) == 0; }
+inline bool isEmptyRef(RefId id) {
+    return (static_cast<uint64_t>(id) & 0xffffffffu) == 0;
+}
 
 } // namespace bsl::infobase
