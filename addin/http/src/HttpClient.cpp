@@ -12,6 +12,7 @@
 #include "tls/TlsStream.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nomvex::http {
 
@@ -27,6 +28,7 @@ struct OpenAnswer {
     std::unique_ptr<AnswerReader> reader;
     AnswerHead head;
     std::string peer;
+    std::optional<std::string> body; // when read already, with the head
 };
 
 template <typename Step> auto readingFrom(const std::string& peer, Step step) {
@@ -39,6 +41,20 @@ template <typename Step> auto readingFrom(const std::string& peer, Step step) {
 
 // Whether the connection stays open after this answer, for a request sent
 // as HTTP/1.0: only when the peer says keep-alive and the body's end is known.
+// Reads an answer, head and body, that the peer sent before it closed on
+// the request; false when there is no whole answer to read.
+bool readEarlyAnswer(OpenAnswer& answer) {
+    try {
+        answer.head = answer.reader->readHead();
+        answer.body = answer.reader->readBody(answer.head);
+        return true;
+    } catch (const AnswerError&) {
+        return false;
+    } catch (const HttpError&) {
+        return false;
+    }
+}
+
 bool keepsConnection(const AnswerHead& head) {
     bool keepAlive = false;
     for (const char* name : {"Connection", "Proxy-Connection"})
@@ -123,8 +139,15 @@ OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
         if (options.throughProxy)
             options.proxyAuthorization = proxyAuth.authorization(proxy, method, url.absolute());
         options.cookie = cookies.headerFor(url);
-        stream->writeAll(buildRequestHead(method, url, body.size(), options));
-        if (method != "GET") stream->writeAll(body);
+        try {
+            stream->writeAll(buildRequestHead(method, url, body.size(), options));
+            if (method != "GET") stream->writeAll(body);
+        } catch (const SendInterrupted&) {
+            // A server may refuse a request before reading all of it (a 413,
+            // say), answer and close: a whole answer it sent is the outcome.
+            if (!readEarlyAnswer(answer)) throw;
+            return answer;
+        }
 
         answer.head = readingFrom(answer.peer, [&] { return answer.reader->readHead(); });
         if (answer.head.status == 407 && options.throughProxy) {
@@ -200,8 +223,10 @@ std::string HttpClient::post(const std::string& urlText, const std::string& body
         for (const auto& value : answer.head.headerValues("Set-Cookie"))
             state_->cookies.store(url, value);
         const int status = answer.head.status;
-        if (status / 100 == 2)
+        if (status / 100 == 2) {
+            if (answer.body) return *answer.body;
             return readingFrom(answer.peer, [&] { return answer.reader->readBody(answer.head); });
+        }
         if (status / 100 != 3 || status == 304) throw HttpError(answer.head.statusLine, status);
 
         auto location = answer.head.header("Location");

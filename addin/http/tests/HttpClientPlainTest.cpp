@@ -309,6 +309,29 @@ TEST(HttpClientPlain, ConnectingSendingAndTheWholeExchangeAreBounded) {
     dripper.join();
 }
 
+TEST(HttpClientPlain, AServerThatRefusesTheRequestEarlyIsHeard) {
+    // It reads the first kilobytes of a large body, answers 413 and closes
+    // with the rest unread: the client's sending fails, its answer counts.
+    auto listener = TestSocket::listenLoopback();
+    std::thread server([&] {
+        auto peer = listener->accept(5s);
+        if (!peer) return;
+        char buffer[1024];
+        for (size_t got = 0; got < 4096;) {
+            long n = peer->receive(buffer, sizeof buffer, 2s);
+            if (n <= 0) return;
+            got += static_cast<size_t>(n);
+        }
+        peer->sendAll("HTTP/1.1 413 Request Entity Too Large\r\nContent-Length: 9\r\n"
+                      "Connection: close\r\n\r\nToo large");
+    });
+    HttpClient client;
+    EXPECT_EQ(failureOf(client, "http://127.0.0.1:" + std::to_string(listener->port()) + "/",
+                        std::string(16 << 20, 'x')),
+              "HTTP/1.1 413 Request Entity Too Large");
+    server.join();
+}
+
 TEST(HttpClientPlain, UnresolvableHostAndBadUrl) {
     HttpClient client;
     std::string message = failure(client, "http://no-such-host.invalid:8080/send.xml");

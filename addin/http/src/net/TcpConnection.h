@@ -12,6 +12,13 @@
 
 namespace nomvex::http {
 
+// Sending failed because the peer closed or reset the connection: what it
+// sent before that may still be there to read.
+class SendInterrupted : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 class TcpConnection : public ByteStream {
 public:
     // Resolves host (a name or an IP literal without brackets) and connects

@@ -118,6 +118,8 @@ void TcpConnection::writeAll(std::string_view bytes) {
             continue;
         }
         if (errno == EINTR) continue;
+        if (errno == EPIPE || errno == ECONNRESET || errno == ECONNABORTED)
+            throw SendInterrupted(messages::writeFailed(peer_, systemError(errno)));
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throw HttpError(messages::writeFailed(peer_, systemError(errno)));
         // The peer reads no more for now: wait until it does, or time out.

@@ -145,8 +145,11 @@ void TcpConnection::writeAll(std::string_view bytes) {
             bytes.remove_prefix(static_cast<size_t>(sent));
             continue;
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
-            throw HttpError(messages::writeFailed(peer_, socketError(WSAGetLastError())));
+        const int error = WSAGetLastError();
+        if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAESHUTDOWN)
+            throw SendInterrupted(messages::writeFailed(peer_, socketError(error)));
+        if (error != WSAEWOULDBLOCK)
+            throw HttpError(messages::writeFailed(peer_, socketError(error)));
         // The peer reads no more for now: wait until it does, or time out.
         const auto wait = nextWait(timeouts_, peer_);
         const int ready = waitFor(socket_->handle, true, wait);

@@ -118,7 +118,15 @@ void TlsStream::flushOutgoing() {
     while (api_.BIO_ctrl(outgoing_, ossl::bioCtrlPending, 0, nullptr) > 0) {
         int taken = api_.BIO_read(outgoing_, buffer, sizeof buffer);
         if (taken <= 0) break;
-        transport_.writeAll(std::string_view(buffer, static_cast<size_t>(taken)));
+        // Once sending has failed, only the peer's answer is still read:
+        // what would have gone out is dropped.
+        if (sendingFailed_) continue;
+        try {
+            transport_.writeAll(std::string_view(buffer, static_cast<size_t>(taken)));
+        } catch (const HttpError&) {
+            sendingFailed_ = true;
+            throw;
+        }
     }
 }
 

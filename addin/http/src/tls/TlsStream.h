@@ -49,6 +49,7 @@ private:
     ossl::BIO* incoming_ = nullptr;               // owned by ssl_
     ossl::BIO* outgoing_ = nullptr;               // owned by ssl_
     bool closed_ = false;
+    bool sendingFailed_ = false; // the transport refused our bytes: read only
 };
 
 } // namespace nomvex::http

@@ -7,7 +7,8 @@
 
 Servers: good (localhost, 127.0.0.1), wrongname (gate.invalid), untrusted
 (another CA), tls11 (good certificate, TLS 1.0 and 1.1 only). Each answers a
-POST with <data><code>1</code><sni>NAME</sni><version>VERSION</version></data>.
+POST with <data><code>1</code><sni>NAME</sni><version>VERSION</version></data>;
+a POST to /early413 gets a 413 after its first 4 KiB, and the close.
 """
 import http.server
 import os
@@ -47,6 +48,18 @@ def make_certificates(folder):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
+        if self.path == "/early413":
+            # Refuses a large request after its first kilobytes and closes
+            # with the rest unread, as servers with a size limit do.
+            self.rfile.read(4096)
+            body = b"Too large"
+            self.send_response(413, "Request Entity Too Large")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+            self.close_connection = True
+            return
         length = int(self.headers.get("Content-Length", "0"))
         self.rfile.read(length)
         sni = getattr(self.connection, "nomvex_sni", None) or ""
