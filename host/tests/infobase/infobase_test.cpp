@@ -1,0 +1,303 @@
+// The infobase as scripts see it, over the demo infobase: the metadata walk
+// the settings forms make, references, selections, enumerations, registers;
+// and descriptions that must be refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "bsl/lang/interpreter.h"
+#include "platform/infobase/description.h"
+#include "platform/infobase/register_infobase.h"
+
+namespace bsl::infobase {
+namespace {
+
+std::string tempPath(const std::string& name) {
+    return (std::filesystem::path(::testing::TempDir()) /
+            (name + "_" + std::to_string(getpid()) + ".sqlite"))
+        .string();
+}
+
+class DemoInfobase {
+public:
+    static const std::string& path() {
+        static DemoInfobase demo;
+        return demo.path_;
+    }
+    ~DemoInfobase() {
+        std::error_code ignored; // a leftover temporary file is harmless
+        std::filesystem::remove(path_, ignored);
+    }
+
+private:
+    DemoInfobase() : path_(tempPath("demo")) { createInfobaseFromFile(DEMO_INFOBASE, path_); }
+    std::string path_;
+};
+
+struct Outcome {
+    std::string output;
+    std::string error;
+};
+
+// Runs a snippet against the demo infobase, opened from its file as a
+// session would open it.
+Outcome run(const std::string& source) {
+    Outcome out;
+    std::vector<std::string> lines;
+    try {
+        Interpreter in;
+        registerStandardLibrary(in);
+        in.services().provide(messagesTo([&](const Str& t) { lines.push_back(toUtf8(t)); }));
+        registerInfobase(in, Infobase::open(DemoInfobase::path()));
+        auto m = in.instantiate(in.compile(fromUtf8(source), U"Тест"));
+        in.run(*m);
+    } catch (const ScriptError& e) {
+        out.error = toUtf8(e.text());
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.output += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;
+    const char* error = "";
+};
+
+class Script : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Script, Runs) {
+    const Case& c = GetParam();
+    Outcome o = run(c.source);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.output, c.expected);
+}
+
+const Case kMetadata[] = {
+    {"catalogs_with_attributes_and_sections",
+     R"(Для Каждого Спр Из Метаданные.Справочники Цикл
+            Стр = Спр.Имя() + "|" + Спр.Синоним + "|" + Спр.Представление() + "|" + Спр + "|" + Спр.Иерархический + ":";
+            Для Каждого Р Из Спр.Реквизиты Цикл Стр = Стр + " " + Р.Имя(); КонецЦикла;
+            Для Каждого ТЧ Из Спр.ТабличныеЧасти Цикл
+                Стр = Стр + " /" + ТЧ.Имя();
+                Для Каждого Р Из ТЧ.Реквизиты Цикл Стр = Стр + " " + Р.Имя(); КонецЦикла;
+            КонецЦикла;
+            Сообщить(Стр);
+        КонецЦикла;)",
+     "Клиенты|Клиенты|Клиенты|Справочник.Клиенты|Да: Телефон Пол ДатаРождения Регион\n"
+     "ФизическиеЛица|Физические лица|Физические лица|Справочник.ФизическиеЛица|Да: Пол "
+     "ДатаРождения\n"
+     "Контрагенты|Контрагенты|Контрагенты|Справочник.Контрагенты|Нет: ИНН "
+     "ОсновноеКонтактноеЛицо /КонтактнаяИнформация Вид Телефон"},
+    // the settings dialog preselects a register dimension whose type holds the catalog's reference
+    {"register_dimensions_and_their_types",
+     R"(Для Каждого Рег Из Метаданные.РегистрыСведений Цикл
+            Для Каждого Изм Из Рег.Измерения Цикл
+                Сообщить(Рег.Имя() + "." + Изм.Имя() + " " + Изм.Тип.Типы().Количество() + " "
+                    + Изм.Тип.СодержитТип(Тип("СправочникСсылка.ФизическиеЛица")) + " "
+                    + Изм.Тип.СодержитТип(Тип("СправочникСсылка.Клиенты")));
+            КонецЦикла;
+            Для Каждого Рес Из Рег.Ресурсы Цикл Сообщить("  " + Рес.Имя()); КонецЦикла;
+        КонецЦикла;)",
+     "КонтактнаяИнформация.Объект 2 Да Нет\nКонтактнаяИнформация.Вид 1 Нет Нет\n  Представление\n"
+     "РодственныеСвязи.Лицо 1 Да Нет\nРодственныеСвязи.Родственник 1 Да Нет\n  "
+     "ТелефонРодственника"},
+    {"enumerations_and_their_values",
+     R"(Для Каждого П Из Метаданные.Перечисления Цикл
+            Стр = П.Имя() + ":";
+            Для Каждого З Из П.ЗначенияПеречисления Цикл Стр = Стр + " " + З.Имя(); КонецЦикла;
+            Сообщить(Стр);
+        КонецЦикла;)",
+     "Пол: Мужской Женский\nВидыКонтактов: Телефон Почта"},
+    {"find_by_name_any_case_and_by_index",
+     R"(Сообщить(Метаданные.Справочники.Найти("клиенты").Имя());
+        Сообщить(Метаданные.Справочники["Контрагенты"].Имя());
+        Сообщить(Метаданные.Справочники[0].Имя() + " " + Метаданные.Справочники.Количество());
+        Сообщить(Метаданные.Справочники.Найти("Нет") = Неопределено);
+        Сообщить(Метаданные.Справочники.Клиенты.Реквизиты.Телефон.Тип.Типы()[0]);)",
+     "Клиенты\nКонтрагенты\nКлиенты 3\nДа\nСтрока"},
+    {"type_description_made_by_script",
+     R"(О = Новый ОписаниеТипов("Строка, СправочникСсылка.Клиенты");
+        Сообщить(О.СодержитТип(Тип("Строка")));
+        Сообщить(О.СодержитТип(Тип("СправочникСсылка.Клиенты")));
+        Сообщить(О.СодержитТип(Тип("Число")));)",
+     "Да\nДа\nНет"},
+    {"unknown_reference_type", R"(Т = Тип("СправочникСсылка.Нет");)", "",
+     "Тип не определен (СправочникСсылка.Нет)"},
+};
+INSTANTIATE_TEST_SUITE_P(Metadata, Script, ::testing::ValuesIn(kMetadata),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+const Case kObjects[] = {
+    {"hierarchical_selection_in_order_with_levels",
+     R"(В = Справочники.Клиенты.ВыбратьИерархически();
+        Пока В.Следующий() Цикл
+            Сообщить("" + В.Уровень() + " " + В.Наименование + " " + В.ЭтоГруппа + " [" + В.Родитель + "]");
+        КонецЦикла;)",
+     "0 Москва Да []\n1 Север Да [Москва]\n2 VIP Да [Север]\n3 Иванов Иван Иванович Нет [VIP]\n"
+     "3 Петрова Анна Нет [VIP]\n2 Сидоров Пётр Павлович Оглы Нет [Север]\n1 Смирнова Нет [Москва]\n"
+     "1 Без Телефона Клиент Нет [Москва]\n0 Санкт-Петербург Да []\n1 Кузнецов Алексей Нет "
+     "[Санкт-Петербург]\n1 Удалённый Клиент Нет [Санкт-Петербург]\n0 Орлова Мария Сергеевна Нет "
+     "[]"},
+    {"select_children_of_a_group",
+     R"(Гр = Справочники.Клиенты.НайтиПоНаименованию("Санкт-Петербург", Истина);
+        В = Справочники.Клиенты.Выбрать(Гр);
+        Пока В.Следующий() Цикл Сообщить(В.Наименование + " " + В.ПометкаУдаления + " " + В.Телефон); КонецЦикла;)",
+     "Кузнецов Алексей Нет +79210000005\nУдалённый Клиент Да +79210000006"},
+    {"references_compare_and_hash_by_the_item",
+     R"(А = Справочники.Клиенты.НайтиПоКоду("000000004");
+        Б = Справочники.Клиенты.НайтиПоНаименованию("иванов");
+        Сообщить(А = Б);
+        Сообщить(А <> Справочники.Клиенты.НайтиПоКоду("000000005"));
+        С = Новый Соответствие; С.Вставить(А, "найден");
+        Сообщить(С[Б]);
+        М = Новый Массив; М.Добавить(А);
+        Сообщить(М.Найти(Б));
+        Сообщить(А.Ссылка = А);)",
+     "Да\nДа\nнайден\n0\nДа"},
+    {"reference_fields_and_type",
+     R"(А = Справочники.Клиенты.НайтиПоКоду("000000004");
+        Сообщить(А.Наименование + "|" + А.Код + "|" + А.Телефон + "|" + А.Пол + "|" + А.ДатаРождения + "|" + А.ЭтоГруппа);
+        Сообщить(ТипЗнч(А) = Тип("СправочникСсылка.Клиенты"));
+        Сообщить(ТипЗнч(А.Пол) = Тип("ПеречислениеСсылка.Пол"));
+        Сообщить(А.Пол = Перечисления.Пол.Мужской);
+        Сообщить(А.Родитель.Родитель.Родитель.Наименование);
+        Сообщить(А.Родитель.Родитель.Родитель.Родитель.Пустая());)",
+     "Иванов Иван Иванович|000000004|+79160000001|Мужской|17.05.1980 0:00:00|Нет\nДа\nДа\nДа\n"
+     "Москва\nДа"},
+    {"not_found_gives_the_empty_reference",
+     R"(П = Справочники.Клиенты.НайтиПоКоду("999");
+        Сообщить(П.Пустая());
+        Сообщить(П = Справочники.Клиенты.ПустаяСсылка());
+        Сообщить("[" + П + "][" + П.Наименование + "]");
+        Сообщить(ЗначениеЗаполнено(П));
+        Сообщить(Справочники.Клиенты.ПустаяСсылка() = Справочники.Контрагенты.ПустаяСсылка());)",
+     "Да\nДа\n[][]\nНет\nНет"},
+    {"unknown_attribute_is_the_platform_error",
+     R"(А = Справочники.Клиенты.НайтиПоКоду("000000004"); Х = А.Адрес;)", "",
+     "Поле объекта не обнаружено (Адрес)"},
+    {"unknown_catalog_is_the_platform_error", R"(Х = Справочники.Товары;)", "",
+     "Поле объекта не обнаружено (Товары)"},
+    {"tabular_section_rows",
+     R"(К = Справочники.Контрагенты.НайтиПоКоду("000000001");
+        Сообщить(К.КонтактнаяИнформация.Количество());
+        Для Каждого Стр Из К.КонтактнаяИнформация Цикл
+            Сообщить("" + Стр.НомерСтроки + " " + Стр.Вид + " [" + Стр.Телефон + "] " + (Стр.Ссылка = К));
+        КонецЦикла;)",
+     "3\n1 Телефон [+74950000011] Да\n2 Почта [] Да\n3 Телефон [+74950000012] Да"},
+    {"enumeration_values_by_name_and_in_brackets",
+     R"(Сообщить(Перечисления.Пол.Женский);
+        Сообщить(Перечисления["Пол"]["мужской"] = Перечисления.Пол.Мужской);
+        Сообщить(Перечисления.Пол.ПустаяСсылка().Пустая());
+        Сообщить(Перечисления.Пол.Женский <> Перечисления.Пол.Мужской);
+        Х = Перечисления.Пол.Средний;)",
+     "Женский\nДа\nДа\nДа", "Поле объекта не обнаружено (Средний)"},
+    {"register_records_in_order",
+     R"(Р = РегистрыСведений.КонтактнаяИнформация.Выбрать();
+        Пока Р.Следующий() Цикл
+            Сообщить("" + Р.Объект + " " + Р.Вид + " " + Р.Представление + " [" + Р.Комментарий + "] " + ТипЗнч(Р.Объект));
+        КонецЦикла;)",
+     "Волков Олег Игоревич Телефон +79170000021 [] СправочникСсылка.ФизическиеЛица\n"
+     "Лебедева Ольга Телефон +79170000022 [] СправочникСсылка.ФизическиеЛица\n"
+     "Зайцев Телефон +79170000023 [рабочий] СправочникСсылка.ФизическиеЛица\n"
+     "Волков Олег Игоревич Почта volkov@example.invalid [] СправочникСсылка.ФизическиеЛица"},
+    {"selection_before_next_has_no_current_item",
+     R"(В = Справочники.Клиенты.Выбрать(); Х = В.Наименование;)", "", "Нет текущей записи выборки"},
+    // an attribute of groups reads as Null on an item, as the platform's query gives it
+    {"attribute_of_the_other_kind_of_row",
+     R"(А = Справочники.Клиенты.НайтиПоКоду("000000004");
+        Сообщить(А.Регион = Null);
+        Сообщить(А.Родитель.Регион + "|" + (А.Родитель.Телефон = Null) + "|");)",
+     "Да\n|Да|"},
+};
+INSTANTIATE_TEST_SUITE_P(Objects, Script, ::testing::ValuesIn(kObjects),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct BadDescription {
+    const char* name;
+    const char* json;
+    const char* message; // part of the error text
+};
+
+class Descriptions : public ::testing::TestWithParam<BadDescription> {};
+
+TEST_P(Descriptions, AreRefusedWithWhereAndWhat) {
+    const BadDescription& c = GetParam();
+    std::string path = tempPath(std::string("bad_") + c.name);
+    try {
+        createInfobase(c.json, path);
+        ADD_FAILURE() << "accepted";
+    } catch (const DescriptionError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+const BadDescription kBad[] = {
+    {"not_json", "{", "not JSON"},
+    {"unknown_type", R"({"catalogs":[{"name":"А","attributes":[{"name":"Б","type":"Цвет"}]}]})",
+     "catalog А.Б: unknown type Цвет"},
+    {"type_of_a_missing_catalog",
+     R"({"catalogs":[{"name":"А","attributes":[{"name":"Б","type":"СправочникСсылка.Нет"}]}]})",
+     "no catalog Нет"},
+    // names end up in SQL: only identifiers pass
+    {"name_that_is_not_an_identifier", R"({"catalogs":[{"name":"А; DROP TABLE x"}]})",
+     "is not a valid name"},
+    {"composite_with_a_primitive",
+     R"({"catalogs":[{"name":"А","attributes":[{"name":"Б","type":["Строка","СправочникСсылка.А"]}]}]})",
+     "a composite type holds references only"},
+    {"ref_used_twice", R"({"catalogs":[{"name":"А","data":[{"ref":"x"},{"ref":"x"}]}]})",
+     "ref \"x\" is used twice"},
+    {"reference_to_nothing",
+     R"({"catalogs":[{"name":"А","attributes":[{"name":"Б","type":"СправочникСсылка.А"}],
+         "data":[{"values":{"Б":"nowhere"}}]}]})",
+     "\"nowhere\" is not a value of the field's type"},
+    {"unknown_attribute_in_data", R"({"catalogs":[{"name":"А","data":[{"values":{"Б":"1"}}]}]})",
+     "no attribute Б"},
+    {"group_without_hierarchy", R"({"catalogs":[{"name":"А","data":[{"group":true}]}]})",
+     "a group in a catalog without hierarchy"},
+    {"bad_date",
+     R"({"catalogs":[{"name":"А","attributes":[{"name":"Д","type":"Дата"}],"data":[{"values":{"Д":"2024-02-30"}}]}]})",
+     "no such date 2024-02-30"},
+    {"item_value_for_a_group_attribute",
+     R"({"catalogs":[{"name":"А","hierarchical":true,"attributes":[{"name":"Р","type":"Строка","use":"folder"}],
+         "data":[{"values":{"Р":"x"}}]}]})",
+     "the attribute does not apply to this kind of row"},
+};
+INSTANTIATE_TEST_SUITE_P(Bad, Descriptions, ::testing::ValuesIn(kBad),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Saved settings and query parameters keep references: the same description
+// must give the same references every time it is loaded.
+TEST(Infobase, ReferencesAreStableAcrossReloadsAndTheFileKeepsItsConfiguration) {
+    std::string second = tempPath("demo_again");
+    auto again = createInfobaseFromFile(DEMO_INFOBASE, second);
+    auto first = Infobase::open(DemoInfobase::path());
+    const Configuration& c = first->configuration();
+    ASSERT_EQ(c.catalogs.size(), 3u);
+    EXPECT_EQ(toUtf8(c.name), "ДемоБаза");
+    for (const Catalog& cat : c.catalogs) {
+        std::string sql = "SELECT _id, _uuid, _description FROM " + cat.table + " ORDER BY _id";
+        auto a = first->database().prepare(sql);
+        auto b = again->database().prepare(sql);
+        while (a->step()) {
+            ASSERT_TRUE(b->step());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(a->column(i), b->column(i));
+        }
+        EXPECT_FALSE(b->step());
+    }
+    again.reset();
+    std::filesystem::remove(second);
+}
+
+TEST(Infobase, OpeningSomethingElseSaysWhat) {
+    EXPECT_THROW(Infobase::open(tempPath("missing")), DatabaseError);
+}
+
+} // namespace
+} // namespace bsl::infobase
