@@ -1,5 +1,6 @@
 #include "platform/infobase/query/query_translator.h"
 
+#include <map>
 #include <optional>
 
 #include "bsl/stdlib/collections.h"
@@ -169,7 +170,7 @@ public:
             }
         }
         if (!compound && q.parts[0].top) sql += " LIMIT " + std::to_string(*q.parts[0].top);
-        out.sql = std::move(sql);
+        out.sql = ctes_.empty() ? std::move(sql) : "WITH RECURSIVE " + ctes_ + " " + sql;
         out.bindings = std::move(bindings_);
         return out;
     }
@@ -180,6 +181,9 @@ private:
     std::vector<SqlValue> bindings_;
     std::vector<Bound> scope_;      // the sources visible to the expression being translated
     std::vector<Bound> firstScope_; // the first part's, for УПОРЯДОЧИТЬ ПО
+    std::string ctes_;              // hierarchy tables, put before the statement
+    std::map<std::string, std::string> closures_;
+    int closureCount_ = 0;
     int aliasCount_ = 0;
 
     [[noreturn]] static void fail(std::string_view reason, TextPosition at) {
@@ -504,19 +508,43 @@ private:
             return Typed{"(" + left.sql + collated(left, Typed{"", itemTypes}) + not_ + " IN (" +
                              list + "))",
                          typeOf(Kind::Boolean)};
-        // The listed references and everything below them: groups within groups
-        // and their items. The empty reference is the parent of the top level,
-        // so it brings in the whole catalog.
+        return Typed{"(" + left.sql + not_ + " IN (SELECT id FROM " + closure(e, items, trees) +
+                         "))",
+                     typeOf(Kind::Boolean)};
+    }
+
+    // The listed references and everything below them: groups within groups
+    // and their items. The empty reference is the parent of the top level, so
+    // it brings in the whole catalog. The table is made once for the whole
+    // statement, and the parts of a union that ask about the same parameters
+    // share it.
+    std::string closure(const Expr& e, const std::vector<Typed>& items,
+                        const std::vector<const Catalog*>& trees) {
+        bool onlyParameters = true;
+        std::string key;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            onlyParameters = onlyParameters && e.args[i]->kind == Expr::Kind::Parameter;
+            if (onlyParameters) key += toUtf8(e.args[i]->names[0].folded) + ",";
+        }
+        for (const Catalog* c : trees)
+            key += ";" + c->table;
+        if (onlyParameters)
+            if (auto it = closures_.find(key); it != closures_.end()) {
+                // The items are the latest bindings, and the shared table has its own.
+                bindings_.resize(bindings_.size() - items.size());
+                return it->second;
+            }
+        std::string name = "h" + std::to_string(++closureCount_);
         std::string rows;
         for (const Typed& t : items)
             rows += (rows.empty() ? "VALUES (" : ", (") + t.sql + ")";
         std::string below;
         for (const Catalog* c : trees)
-            below +=
-                " UNION SELECT h_c._id FROM " + c->table + " AS h_c JOIN h ON h_c._parent = h.id";
-        return Typed{"(" + left.sql + not_ + " IN (WITH RECURSIVE h(id) AS (" + rows + below +
-                         ") SELECT id FROM h))",
-                     typeOf(Kind::Boolean)};
+            below += " UNION SELECT x._id FROM " + c->table + " AS x JOIN " + name +
+                     " ON x._parent = " + name + ".id";
+        ctes_ += (ctes_.empty() ? "" : ", ") + name + "(id) AS (" + rows + below + ")";
+        if (onlyParameters) closures_.emplace(key, name);
+        return name;
     }
 
     // --- names --------------------------------------------------------------
