@@ -61,7 +61,7 @@ void PrintTo(const SyntaxCase& c, std::ostream* os) {
 }
 
 // The platform's wording where known; the rest is ours (docs/infobase.md,
-// "Query errors").
+// "The query language", assumptions).
 const SyntaxCase kSyntax[] = {
     {"send_shape_two_parts",
      "ВЫБРАТЬ \nНужныйСправочник1.Телефон как Номер, \nНужныйСправочник1.Ссылка как Ссылка\nИЗ\n"

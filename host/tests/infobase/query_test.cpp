@@ -310,6 +310,7 @@ const QueryCase kQueries[] = {
      "ВЫБРАТЬ ф.Наименование ИЗ Справочник.ФизЛица КАК ф ГДЕ ф.Код >= \"00002\" И ф.Код <= "
      "\"00003\"",
      "Без Телефона\nОрлова Ольга"},
+    // Error texts as assumed (docs/infobase.md, "The query language").
     {"unknown_table", "ВЫБРАТЬ 1\nИЗ Справочник.Нету КАК н",
      "error: {(2, 4)}: Таблица не найдена \"Справочник.Нету\""},
     {"unknown_tabular_section", "ВЫБРАТЬ 1 ИЗ Справочник.Клиенты.Нету",
@@ -342,6 +343,7 @@ TEST_P(Queries, GiveRows) {
 INSTANTIATE_TEST_SUITE_P(Cases, Queries, ::testing::ValuesIn(kQueries),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Names of unnamed fields as assumed (docs/infobase.md, "The query language").
 TEST(QueryColumns, NamedByAliasFieldOrPosition) {
     std::string columns;
     run("ВЫБРАТЬ к.Ссылка, к.Родитель.Наименование, 1, ф.Ссылка, к.Код КАК Номер ИЗ "
