@@ -63,7 +63,9 @@ TEST_F(Request, InvalidNamesFail) {
             EXPECT_EQ(addin->takeReports().size(), 1u) << "bad attribute name";
         }
     }
-    EXPECT_EQ(addin.member().serializedRequest(), std::string(kDeclaration) + "<data/>\n");
+    // a bad attribute name fails after the element and its text were added
+    EXPECT_EQ(addin.member().serializedRequest(),
+              std::string(kDeclaration) + "<data><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
 
     // A bad root leaves a document with a declaration and no root; the old
     // root name no longer matches anything.
@@ -72,6 +74,18 @@ TEST_F(Request, InvalidNamesFail) {
     EXPECT_EQ(addin.member().serializedRequest(), kDeclaration);
     addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
     EXPECT_EQ(addin->takeReports().size(), 1u);
+}
+
+TEST_F(Request, BadAttributeNameKeepsTheElementAndWhatFollows) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"withbadattr", u"t", u"1bad", u"v"});
+    EXPECT_EQ(addin->takeReports().size(), 1u);
+    addin->call(u"ДобавитьНоду", {u"last", u"z", u"", u""});
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(addin.member().serializedRequest(),
+              std::string(kDeclaration) +
+                  "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
 }
 
 TEST_F(Request, NoDocumentYet) {

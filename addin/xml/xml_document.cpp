@@ -357,12 +357,15 @@ void Request::appendElement(std::u16string_view root, std::u16string_view name,
                       u"\"");
     Element element;
     element.name = intern(nameUtf8(name, u"Имя элемента"));
-    if (!attributeName.empty() && !attributeValue.empty()) {
-        element.attributeName = intern(nameUtf8(attributeName, u"Имя атрибута"));
-        element.attributeValue = text::toUtf8(attributeValue);
-    }
     element.text = text::toUtf8(text);
     elements_.push_back(std::move(element));
+    // The element with its text is in the document before the attribute is
+    // set: a bad attribute name fails the call and leaves the element as it is.
+    if (!attributeName.empty() && !attributeValue.empty()) {
+        const std::uint32_t attribute = intern(nameUtf8(attributeName, u"Имя атрибута"));
+        elements_.back().attributeName = attribute;
+        elements_.back().attributeValue = text::toUtf8(attributeValue);
+    }
 }
 
 namespace {
