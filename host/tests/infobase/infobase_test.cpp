@@ -3,6 +3,7 @@
 // and descriptions that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -69,11 +70,34 @@ struct Case {
 
 class Script : public ::testing::TestWithParam<Case> {};
 
+std::string sendQuery(const std::string& body);
+
+std::string sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
 TEST_P(Script, Runs) {
     const Case& c = GetParam();
-    Outcome o = run(c.source);
+    // the send-query cases share the builder the processing's text follows
+    bool send =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+            .rfind("SendQuery", 0) == 0;
+    Outcome o = run(send ? sendQuery(c.source) : c.source);
     EXPECT_EQ(o.error, c.error);
-    EXPECT_EQ(o.output, c.expected);
+    // a query without УПОРЯДОЧИТЬ ПО gives its rows in no defined order
+    EXPECT_EQ(send ? sortedLines(o.output) : o.output, send ? sortedLines(c.expected) : c.expected);
 }
 
 const Case kMetadata[] = {
@@ -214,6 +238,107 @@ const Case kObjects[] = {
      "Да\n|Да|"},
 };
 INSTANTIATE_TEST_SUITE_P(Objects, Script, ::testing::ValuesIn(kObjects),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The query the send operation builds over its recipient sources: one part
+// per source (phone in an attribute, in a register, in a tabular section),
+// joined by ОБЪЕДИНИТЬ ВСЕ, with the sex and hierarchy conditions.
+constexpr const char* kSendQueryBuilder = R"(
+Функция Часть(Н, Справочник, Телефон, Регистр = "", Связь = "", Таблица = "", ПолеПола = "", СИерархией = Ложь)
+    ПС = Символы.ПС;
+    Кат = "НужныйСправочник" + Н;
+    Т = "ВЫБРАТЬ ";
+    Если Регистр <> "" Тогда
+        Т = Т + ПС + "НужныйРегистр" + Н + "." + Телефон + " как Номер, ";
+    ИначеЕсли Таблица <> "" Тогда
+        Т = Т + ПС + Кат + "_таб." + Телефон + " как Номер, ";
+    Иначе
+        Т = Т + ПС + Кат + "." + Телефон + " как Номер, ";
+    КонецЕсли;
+    Т = Т + ПС + Кат + ".Ссылка как Ссылка";
+    Т = Т + ПС + "ИЗ" + ПС + "Справочник." + Справочник + " как " + Кат;
+    Если Регистр <> "" Тогда
+        Т = Т + ПС + "ЛЕВОЕ СОЕДИНЕНИЕ РегистрСведений." + Регистр + " как НужныйРегистр" + Н
+            + " ПО НужныйРегистр" + Н + "." + СокрЛП(Связь) + "=" + Кат + ".Ссылка";
+    ИначеЕсли Таблица <> "" Тогда
+        Т = Т + ПС + "ЛЕВОЕ СОЕДИНЕНИЕ Справочник." + Справочник + "." + Таблица + " как " + Кат + "_таб"
+            + " ПО " + Кат + "_таб.Ссылка=" + Кат + ".Ссылка";
+    КонецЕсли;
+    Если ПолеПола <> "" Тогда
+        Т = Т + ПС + "ГДЕ " + ПС + "(" + Кат + "." + ПолеПола + " = &Пол) ";
+    КонецЕсли;
+    Если СИерархией Тогда
+        Т = Т + ?(ПолеПола <> "", " И ", " ГДЕ ") + ПС + Кат + ".ссылка в иерархии (&СписокКл) ";
+    КонецЕсли;
+    Возврат Т;
+КонецФункции
+
+Функция Объединить(Части)
+    Текст = "";
+    Для Каждого Ч Из Части Цикл
+        Если Текст <> "" Тогда
+            Текст = Текст + Символы.ПС + Символы.ПС + "ОБЪЕДИНИТЬ ВСЕ" + Символы.ПС;
+        КонецЕсли;
+        Текст = Текст + Ч;
+    КонецЦикла;
+    Возврат Текст;
+КонецФункции
+
+Процедура Показать(Запрос)
+    В = Запрос.Выполнить().Выбрать();
+    Пока В.Следующий() Цикл
+        Если ЗначениеЗаполнено(В.Номер) Тогда
+            Сообщить(СокрЛП(В.Номер) + " " + В.Ссылка);
+        КонецЕсли;
+    КонецЦикла;
+КонецПроцедуры
+)";
+
+std::string sendQuery(const std::string& body) {
+    return std::string(kSendQueryBuilder) + body;
+}
+
+const Case kSendQuery[] = {
+    {"three_sources_without_conditions",
+     R"(Ч = Новый Массив;
+        Ч.Добавить(Часть("1", "Клиенты", "Телефон"));
+        Ч.Добавить(Часть("2", "ФизическиеЛица", "Представление", "КонтактнаяИнформация", " Объект "));
+        Ч.Добавить(Часть("3", "Контрагенты", "Телефон", , , "КонтактнаяИнформация"));
+        З = Новый Запрос(Объединить(Ч));
+        Показать(З);)",
+     "+79160000001 Иванов Иван Иванович\n+79160000002 Петрова Анна\n"
+     "+79160000003 Сидоров Пётр Павлович Оглы\n+79160000004 Смирнова\n"
+     "+79210000005 Кузнецов Алексей\n+79210000006 Удалённый Клиент\n"
+     "+79030000007 Орлова Мария Сергеевна\n"
+     "+79170000021 Волков Олег Игоревич\nvolkov@example.invalid Волков Олег Игоревич\n"
+     "+79170000022 Лебедева Ольга\n+79170000023 Зайцев\n"
+     "+74950000011 ООО Ромашка\n+74950000012 ООО Ромашка\n"
+     "+79260000013 ИП Васильков Василий Васильевич"},
+    {"sex_and_a_group_list_for_every_part",
+     R"(Ч = Новый Массив;
+        Ч.Добавить(Часть("1", "Клиенты", "Телефон", , , , "Пол", Истина));
+        Ч.Добавить(Часть("2", "ФизическиеЛица", "Представление", "КонтактнаяИнформация", "Объект", , "Пол", Истина));
+        З = Новый Запрос(Объединить(Ч));
+        З.УстановитьПараметр("Пол", Перечисления.Пол.Женский);
+        Список = Новый СписокЗначений;
+        Список.Добавить(Справочники.Клиенты.НайтиПоНаименованию("Москва", Истина));
+        З.УстановитьПараметр("СписокКл", Список);
+        Показать(З);)",
+     "+79160000002 Петрова Анна\n+79160000004 Смирнова"},
+    {"a_nested_group_and_an_item_in_the_list",
+     R"(З = Новый Запрос(Часть("1", "Клиенты", "Телефон", , , , , Истина));
+        Список = Новый Массив;
+        Список.Добавить(Справочники.Клиенты.НайтиПоНаименованию("VIP", Истина));
+        Список.Добавить(Справочники.Клиенты.НайтиПоКоду("000000010"));
+        З.УстановитьПараметр("СписокКл", Список);
+        Показать(З);)",
+     "+79160000001 Иванов Иван Иванович\n+79160000002 Петрова Анна\n+79210000005 Кузнецов Алексей"},
+    {"a_phone_field_that_the_catalog_lacks",
+     R"(З = Новый Запрос(Часть("1", "Клиенты", "Телефоны"));
+        Показать(З);)",
+     "", "{(2, 1)}: Поле не найдено \"НужныйСправочник1.Телефоны\""},
+};
+INSTANTIATE_TEST_SUITE_P(SendQuery, Script, ::testing::ValuesIn(kSendQuery),
                          [](const auto& i) { return std::string(i.param.name); });
 
 struct BadDescription {
