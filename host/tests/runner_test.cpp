@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/wait.h>
+
 namespace {
 
 struct RunResult {
@@ -30,8 +32,13 @@ private:
     std::filesystem::path path_;
 };
 
-RunResult run(const std::string& args) {
+// memoryCapMb: a sanitized runner dies past this much memory instead of
+// filling the machine's when a limit it should keep is broken.
+RunResult run(const std::string& args, int memoryCapMb = 0) {
     std::string cmd = std::string(BSL_RUN_PATH) + " " + args + " 2>&1";
+    if (memoryCapMb > 0)
+        cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" +
+              std::to_string(memoryCapMb) + "\" " + cmd;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     RunResult r;
     std::array<char, 256> buf{};
@@ -63,6 +70,20 @@ TEST(Runner, ScriptErrorIsReportedNotACrash) {
     RunResult r = run(f.path());
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("(2)}: Деление на 0"), std::string::npos) << r.out;
+}
+
+// Both would take the host down without the limit: the first by filling
+// memory item by item, the second by asking the C++ library for terabytes.
+TEST(Runner, TooMuchMemoryIsTheScriptsError) {
+    for (const char* text : {"Сообщить(1);\nА = Новый Массив(100000000000);\n",
+                             "Сообщить(1);\nС = \"ab\"; Для Н = 1 По 40 Цикл С = С + С; "
+                             "КонецЦикла;\n"}) {
+        ScriptFile f(text);
+        RunResult r = run(f.path(), 4096);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << text;
+        EXPECT_EQ(r.out.rfind("1\n{bsl-run-test-", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("(2)}: Недостаточно памяти\n"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace

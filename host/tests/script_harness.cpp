@@ -5,15 +5,21 @@
 namespace bsl::test {
 
 Outcome runSnippet(const std::string& source, Generation generation, const std::string& module) {
-    Outcome out;
     HostSettings settings;
     settings.generation = generation;
+    return runSnippet(source, settings, {}, module);
+}
+
+Outcome runSnippet(const std::string& source, const HostSettings& settings,
+                   const std::function<void(Interpreter&)>& prepare, const std::string& module) {
+    Outcome out;
     std::vector<std::string> lines;
     try {
         Interpreter in(settings);
         in.services().provide(messagesTo([&](const Str& text) { lines.push_back(toUtf8(text)); }));
         in.services().provide(fixedClock(*DateTime::fromCivil({2024, 1, 31, 10, 30, 0})));
         registerStandardLibrary(in);
+        if (prepare) prepare(in);
         auto m = in.instantiate(in.compile(fromUtf8(source), fromUtf8(module)));
         in.run(*m);
     } catch (const ScriptError& e) {

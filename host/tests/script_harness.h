@@ -2,6 +2,7 @@
 // error's text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct Outcome {
 };
 
 Outcome runSnippet(const std::string& source, Generation generation = Generation::V83,
+                   const std::string& module = "Тест");
+// With the host's settings and whatever the test registers before compiling.
+Outcome runSnippet(const std::string& source, const HostSettings& settings,
+                   const std::function<void(Interpreter&)>& prepare = {},
                    const std::string& module = "Тест");
 
 // One conformance case: a module and what it prints or the error it raises.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 #include "bsl/lang/internal.h"
@@ -92,7 +93,13 @@ std::shared_ptr<ModuleInstance> Interpreter::instantiate(std::shared_ptr<const M
 }
 
 void Interpreter::run(ModuleInstance& instance) {
-    invokeMethod(*this, instance, *instance.module().body, nullptr, nullptr, 0);
+    try {
+        invokeMethod(*this, instance, *instance.module().body, nullptr, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        raiseOutOfMemory();
+    } catch (const std::length_error&) {
+        raiseOutOfMemory();
+    }
 }
 
 Value Interpreter::call(ModuleInstance& instance, const Str& name, std::vector<Value>& args) {
@@ -101,7 +108,13 @@ Value Interpreter::call(ModuleInstance& instance, const Str& name, std::vector<V
     std::unique_ptr<bool[]> given(new bool[args.size() + 1]);
     for (size_t i = 0; i < args.size(); ++i)
         given[i] = true;
-    return invokeMethod(*this, instance, *m, args.data(), given.get(), args.size());
+    try {
+        return invokeMethod(*this, instance, *m, args.data(), given.get(), args.size());
+    } catch (const std::bad_alloc&) {
+        raiseOutOfMemory();
+    } catch (const std::length_error&) {
+        raiseOutOfMemory();
+    }
 }
 
 void Interpreter::message(const Str& text) {

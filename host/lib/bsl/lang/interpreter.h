@@ -112,6 +112,12 @@ public:
     // needs. Arguments are passed by reference: the callee may change them.
     Value call(ModuleInstance& instance, const Str& name, std::vector<Value>& args);
 
+    // Raises "Недостаточно памяти" when a script asks for a collection or a
+    // string of more than HostSettings::maxItems items.
+    void checkSize(size_t items) const {
+        if (items > settings_.maxItems) raiseOutOfMemory();
+    }
+
     void message(const Str& text);
     DateTime now() const;
 

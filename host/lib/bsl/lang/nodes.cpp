@@ -1,5 +1,8 @@
 #include "bsl/lang/nodes.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "bsl/core/conversions.h"
 #include "bsl/lang/internal.h"
 
@@ -99,7 +102,16 @@ private:
 Flow execBlock(const Block& block, Frame& f) {
     for (const StmtPtr& s : block) {
         f.line = s->line;
-        Flow flow = s->exec(f);
+        Flow flow;
+        // Memory that runs out inside a statement is that statement's error,
+        // which Попытка catches like any other.
+        try {
+            flow = s->exec(f);
+        } catch (const std::bad_alloc&) {
+            raiseOutOfMemory();
+        } catch (const std::length_error&) {
+            raiseOutOfMemory();
+        }
         if (flow != Flow::Normal) return flow;
     }
     return Flow::Normal;
@@ -183,6 +195,8 @@ Value BinaryExpr::eval(Frame& f) const {
     switch (op) {
     case BinaryOp::Add:
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber());
+        if (a.isString())
+            f.in.checkSize(a.asString().size() + (b.isString() ? b.asString().size() : 0));
         return add(a, b);
     case BinaryOp::Sub:
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
@@ -333,9 +347,11 @@ Flow AppendStmt::exec(Frame& f) const {
             continue;
         }
         if (t.isString()) {
+            f.in.checkSize(s->asString().size() + t.asString().size());
             if (!s->appendInPlace(t.asString())) *s = Value::string(s->asString() + t.asString());
         } else {
             Str text = presentation(t);
+            f.in.checkSize(s->asString().size() + text.size());
             if (!s->appendInPlace(text)) *s = Value::string(s->asString() + text);
         }
     }

@@ -232,12 +232,15 @@ void registerArray(Interpreter& in) {
     static bool described = [] {
         auto& c = const_cast<ClassInfo&>(ArrayObject::cls());
         using A = ArrayObject;
-        c.procedure<A>(
-             "Добавить", "Add", 0, 1,
-             [](A& a, Interpreter&, Args x) { a.items.push_back(x.empty() ? Value() : x[0]); })
+        c.procedure<A>("Добавить", "Add", 0, 1,
+                       [](A& a, Interpreter& host, Args x) {
+                           host.checkSize(a.items.size() + 1);
+                           a.items.push_back(x.empty() ? Value() : x[0]);
+                       })
             .procedure<A>("Вставить", "Insert", 1, 2,
-                          [](A& a, Interpreter&, Args x) {
+                          [](A& a, Interpreter& host, Args x) {
                               size_t i = a.checkedIndex(x[0], true);
+                              host.checkSize(a.items.size() + 1);
                               a.items.insert(a.items.begin() + static_cast<std::ptrdiff_t>(i),
                                              x.size() > 1 ? x[1] : Value());
                           })
@@ -269,15 +272,29 @@ void registerArray(Interpreter& in) {
         return true;
     }();
     (void)described;
-    in.globals().addType(ArrayObject::cls().type(), [](Interpreter&, Args a) {
+    in.globals().addType(ArrayObject::cls().type(), [](Interpreter& host, Args a) {
         // Новый Массив(3) or Новый Массив(2, 3): nested arrays of Неопределено
+        std::vector<size_t> sizes;
+        size_t total = 1; // items of all the nested arrays together, at most maxItems
+        for (size_t dim = 0; dim < a.size(); ++dim) {
+            int64_t n = intArg(a, dim);
+            if (n < 0) raise("Недопустимое значение параметра номер '1'");
+            size_t size = static_cast<size_t>(n);
+            if (size > 0 && total > host.settings().maxItems / size) raiseOutOfMemory();
+            total *= size;
+            host.checkSize(total);
+            sizes.push_back(size);
+        }
         std::function<Value(size_t)> build = [&](size_t dim) -> Value {
             auto arr = std::make_shared<ArrayObject>();
-            if (dim < a.size()) {
-                int64_t n = intArg(a, dim);
-                if (n < 0) raise("Недопустимое значение параметра номер '1'");
-                for (int64_t i = 0; i < n; ++i)
-                    arr->items.push_back(dim + 1 < a.size() ? build(dim + 1) : Value());
+            if (dim < sizes.size()) {
+                if (dim + 1 == sizes.size()) {
+                    arr->items.resize(sizes[dim]);
+                } else {
+                    arr->items.reserve(sizes[dim]);
+                    for (size_t i = 0; i < sizes[dim]; ++i)
+                        arr->items.push_back(build(dim + 1));
+                }
             }
             return Value::object(arr);
         };
@@ -290,7 +307,8 @@ void registerStructure(Interpreter& in) {
         auto& c = const_cast<ClassInfo&>(StructureObject::cls());
         using S = StructureObject;
         c.procedure<S>("Вставить", "Insert", 1, 2,
-                       [](S& s, Interpreter&, Args x) {
+                       [](S& s, Interpreter& host, Args x) {
+                           host.checkSize(s.keys.size() + 1);
                            s.insert(presentation(x[0]), x.size() > 1 ? x[1] : Value());
                        })
             .procedure<S>("Удалить", "Delete", 1, 1,
@@ -344,9 +362,11 @@ void registerMap(Interpreter& in) {
     static bool described = [] {
         auto& c = const_cast<ClassInfo&>(MapObject::cls());
         using M = MapObject;
-        c.procedure<M>(
-             "Вставить", "Insert", 1, 2,
-             [](M& m, Interpreter&, Args x) { m.insert(x[0], x.size() > 1 ? x[1] : Value()); })
+        c.procedure<M>("Вставить", "Insert", 1, 2,
+                       [](M& m, Interpreter& host, Args x) {
+                           host.checkSize(m.keys.size() + 1);
+                           m.insert(x[0], x.size() > 1 ? x[1] : Value());
+                       })
             .function<M>("Получить", "Get", 1, 1,
                          [](M& m, Interpreter&, Args x) { return m.getIndexed(x[0]); })
             .procedure<M>("Удалить", "Delete", 1, 1,

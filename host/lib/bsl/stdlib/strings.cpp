@@ -1,4 +1,6 @@
 // String functions of the global context.
+#include <algorithm>
+
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/system_enums.h"
 #include "bsl/stdlib/collections.h"
@@ -34,8 +36,16 @@ Str titleCase(StrView s) {
     return r;
 }
 
-Str replaceAll(const Str& s, const Str& from, const Str& to) {
+Str replaceAll(const Interpreter& in, const Str& s, const Str& from, const Str& to) {
     if (from.empty()) return s; // nothing to look for: the text stays as it is
+    if (to.size() > from.size()) {
+        size_t hits = 0;
+        for (size_t pos = s.find(from); pos != Str::npos; pos = s.find(from, pos + from.size()))
+            ++hits;
+        size_t growth = to.size() - from.size();
+        size_t room = in.settings().maxItems - std::min(s.size(), in.settings().maxItems);
+        if (hits > 0 && growth > room / hits) raiseOutOfMemory();
+    }
     Str out;
     size_t pos = 0;
     for (;;) {
@@ -133,8 +143,8 @@ void registerStringFunctions(Interpreter& in) {
         }
         return num(0);
     });
-    defineFunction(in, "СтрЗаменить", "StrReplace", 3, 3, [](Interpreter&, Args a) {
-        return str(replaceAll(strArg(a, 0), strArg(a, 1), strArg(a, 2)));
+    defineFunction(in, "СтрЗаменить", "StrReplace", 3, 3, [](Interpreter& i, Args a) {
+        return str(replaceAll(i, strArg(a, 0), strArg(a, 1), strArg(a, 2)));
     });
     defineFunction(in, "ВРег", "Upper", 1, 1,
                    [](Interpreter&, Args a) { return str(upper(strArg(a, 0))); });
@@ -198,12 +208,14 @@ void registerStringFunctions(Interpreter& in) {
         }
         return makeArray(std::move(parts));
     });
-    defineFunction(in, "СтрСоединить", "StrConcat", 1, 2, [](Interpreter&, Args a) {
+    defineFunction(in, "СтрСоединить", "StrConcat", 1, 2, [](Interpreter& i, Args a) {
         Str sep = strArg(a, 1), out;
         bool first = true;
         for (const Value& v : arrayItems(a[0])) {
             if (!first) out += sep;
-            out += presentation(v);
+            Str piece = presentation(v);
+            i.checkSize(out.size() + piece.size());
+            out += piece;
             first = false;
         }
         return str(out);

@@ -104,13 +104,15 @@ void describe() {
     auto& listClass = const_cast<ClassInfo&>(L::cls());
     listClass
         .function<L>("Добавить", "Add", 0, 4,
-                     [](L& l, Interpreter&, Args x) {
+                     [](L& l, Interpreter& in, Args x) {
+                         in.checkSize(l.items.size() + 1);
                          l.items.push_back(makeItem(x, 0));
                          return Value::object(l.items.back());
                      })
         .function<L>("Вставить", "Insert", 1, 5,
-                     [](L& l, Interpreter&, Args x) {
+                     [](L& l, Interpreter& in, Args x) {
                          size_t at = l.checkedIndex(x[0], true);
+                         in.checkSize(l.items.size() + 1);
                          auto item = makeItem(x, 1);
                          l.items.insert(l.items.begin() + static_cast<std::ptrdiff_t>(at), item);
                          return Value::object(item);

@@ -149,11 +149,13 @@ void describe() {
     };
     columnsClass
         .function<K>("Добавить", "Add", 1, 4,
-                     [addColumn](K& k, Interpreter&, Args x) {
+                     [addColumn](K& k, Interpreter& in, Args x) {
+                         in.checkSize(k.table().columns.size() + 1);
                          return addColumn(k, x, k.table().columns.size(), 0);
                      })
         .function<K>("Вставить", "Insert", 2, 5,
-                     [addColumn](K& k, Interpreter&, Args x) {
+                     [addColumn](K& k, Interpreter& in, Args x) {
+                         in.checkSize(k.table().columns.size() + 1);
                          int64_t at = intArg(x, 0);
                          if (at < 0 || static_cast<size_t>(at) > k.table().columns.size())
                              raise("Индекс находится за границами диапазона");
@@ -200,11 +202,14 @@ void describe() {
                          return Value::object(std::make_shared<ColumnsObject>(
                              std::static_pointer_cast<T>(t.shared_from_this())));
                      })
-        .function<T>(
-            "Добавить", "Add", 0, 0,
-            [](T& t, Interpreter&, Args) { return Value::object(t.insertRow(t.rows.size())); })
+        .function<T>("Добавить", "Add", 0, 0,
+                     [](T& t, Interpreter& in, Args) {
+                         in.checkSize(t.rows.size() + 1);
+                         return Value::object(t.insertRow(t.rows.size()));
+                     })
         .function<T>("Вставить", "Insert", 1, 1,
-                     [](T& t, Interpreter&, Args x) {
+                     [](T& t, Interpreter& in, Args x) {
+                         in.checkSize(t.rows.size() + 1);
                          return Value::object(t.insertRow(t.rowIndex(x[0], true)));
                      })
         .procedure<T>("Удалить", "Delete", 1, 1,
@@ -249,8 +254,9 @@ void describe() {
                          return makeArray(std::move(values));
                      })
         .procedure<T>("ЗагрузитьКолонку", "LoadColumn", 2, 2,
-                      [](T& t, Interpreter&, Args x) {
+                      [](T& t, Interpreter& in, Args x) {
                           const std::vector<Value>& values = arrayItems(x[0]);
+                          in.checkSize(values.size());
                           size_t c = t.columnIndex(x[1]);
                           for (size_t i = 0; i < values.size(); ++i) {
                               if (i >= t.rows.size()) t.insertRow(t.rows.size());
