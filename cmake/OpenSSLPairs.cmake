@@ -62,6 +62,11 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686" AND NOMVEX_OPENSSL_OTHER_DIR AND NOMVE
             --objdump ${NOMVEX_PE_OBJDUMP} --machine i386
             --other ${NOMVEX_OPENSSL_OTHER_DIR} --server2003 ${NOMVEX_OPENSSL_2003_DIR})
 endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    # Stands for a DLL that another user planted for OpenSSL to load.
+    add_library(openssl_planted_provider SHARED ${_nomvex_openssl_tests}/planted_provider.cpp)
+    set_target_properties(openssl_planted_provider PROPERTIES PREFIX "" OUTPUT_NAME planted_provider)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOMVEX_OPENSSL_OTHER_DIR)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     find_program(NOMVEX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
@@ -70,6 +75,15 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOMVEX_OPENSSL_OTHER_DIR)
             --objdump ${NOMVEX_PE_OBJDUMP} --machine x86-64 --other ${NOMVEX_OPENSSL_OTHER_DIR})
     add_executable(openssl_pair_load_test ${_nomvex_openssl_tests}/pair_load_test.cpp)
     target_link_libraries(openssl_pair_load_test PRIVATE GTest::gtest nomvex_warnings)
+    set(_nomvex_first_start PairTest.StartsWithoutReadingAnyConfiguration)
     add_test(NAME openssl.pair64.load
-        COMMAND openssl_pair_load_test ${NOMVEX_OPENSSL_OTHER_DIR})
+        COMMAND openssl_pair_load_test ${NOMVEX_OPENSSL_OTHER_DIR}
+            --gtest_filter=-${_nomvex_first_start})
+    # Its own process: OpenSSL must not have started before the test plants
+    # a configuration.
+    add_test(NAME openssl.pair64.configuration
+        COMMAND openssl_pair_load_test ${NOMVEX_OPENSSL_OTHER_DIR}
+            --gtest_filter=${_nomvex_first_start})
+    set_tests_properties(openssl.pair64.configuration PROPERTIES
+        ENVIRONMENT "NOMVEX_PLANTED_PROVIDER=$<TARGET_FILE:openssl_planted_provider>")
 endif()

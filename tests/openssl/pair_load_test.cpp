@@ -1,11 +1,18 @@
 // Loads an OpenSSL pair the way the add-in does (from one folder, crypto
 // first, then TLS) and calls into it through GetProcAddress.
 // usage: openssl_pair_load_test FOLDER   (a Unix path is taken as drive Z:)
+// NOMVEX_PLANTED_PROVIDER names planted_provider.dll for the configuration
+// test, which needs a process where OpenSSL has not started yet
+// (--gtest_filter=PairTest.StartsWithoutReadingAnyConfiguration).
+#include "PlantedConfiguration.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,6 +54,44 @@ protected:
         ASSERT_NE(tls.handle, nullptr) << "ssleay32.dll: error " << GetLastError();
     }
 };
+
+// The folders compiled into the pair for its configuration, engines and
+// modules name a drive and lie under Program Files, which only
+// administrators may change. (A folder without a drive would be taken on
+// the current drive, where any user may create it.)
+TEST_F(PairTest, ConsultsOnlyFoldersOfAdministrators) {
+    using VersionText = const char* (*)(int);
+    auto version = crypto.get<VersionText>("OpenSSL_version");
+    ASSERT_NE(version, nullptr);
+    constexpr int kinds[] = {4, 5, 8}; // OPENSSL_DIR, OPENSSL_ENGINES_DIR, OPENSSL_MODULES_DIR
+    for (int kind : kinds) {
+        const std::string text = version(kind);
+        EXPECT_NE(text.find(": \"C:/Program Files/"), std::string::npos) << text;
+    }
+}
+
+// Started as the add-in's first versions did (OPENSSL_init_ssl with no
+// options), the pair reads no configuration by itself: neither the one in its
+// own folder nor the one OPENSSL_CONF names.
+TEST_F(PairTest, StartsWithoutReadingAnyConfiguration) {
+    const char* planted = std::getenv("NOMVEX_PLANTED_PROVIDER");
+    if (!planted) GTEST_SKIP() << "NOMVEX_PLANTED_PROVIDER not set";
+    nomvex::test::PlantedConfiguration configuration(
+        windows_path(planted), {std::filesystem::temp_directory_path() / "nomvex-planted-conf",
+                                nomvex::test::configurationFolder(crypto.handle)});
+    using Init = int (*)(uint64_t, const void*);
+    auto init = tls.get<Init>("OPENSSL_init_ssl");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init(0, nullptr), 1);
+    EXPECT_FALSE(configuration.providerRan());
+
+    // The control: loaded on purpose, the same file does run the planted DLL.
+    using LoadFile = int (*)(const char*, const char*, unsigned long);
+    auto load = crypto.get<LoadFile>("CONF_modules_load_file");
+    ASSERT_NE(load, nullptr);
+    load(configuration.file().string().c_str(), nullptr, 0);
+    EXPECT_TRUE(configuration.providerRan());
+}
 
 TEST_F(PairTest, TlsLibraryUsesTheCryptoLibraryOfItsFolder) {
     // ssleay32.dll imports libeay32.dll by that name: no second crypto

@@ -149,7 +149,13 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
                         " не позволяет проверить имя узла в сертификате");
 
     if (a.OPENSSL_init_ssl) {
-        a.OPENSSL_init_ssl(0, nullptr);
+        // No openssl.cnf, wherever one lies: a configuration can load any DLL
+        // as a provider or engine, and its folder may be one that another
+        // user of the machine can write. This first start decides it for the
+        // process; the 1.0.x start below reads none either.
+        if (a.OPENSSL_init_ssl(ossl::initNoLoadConfig, nullptr) != 1)
+            throw HttpError("Не удалось запустить библиотеку OpenSSL " + handles.sslName + ": " +
+                            errorQueueText(a));
     } else if (a.SSL_library_init) {
         a.SSL_library_init();
         if (a.SSL_load_error_strings) a.SSL_load_error_strings();

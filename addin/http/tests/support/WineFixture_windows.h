@@ -64,16 +64,6 @@ public:
     TrustedTestCa(const TrustedTestCa&) = delete;
     TrustedTestCa& operator=(const TrustedTestCa&) = delete;
 
-    // Restricts (or widens) what Windows lets the CA vouch for, as an
-    // administrator would with the certificate's properties.
-    void restrictTo(const char* usageOid) {
-        char* usages[] = {const_cast<char*>(usageOid)};
-        CERT_ENHKEY_USAGE usage{1, usages};
-        if (!CertSetEnhancedKeyUsage(added_, &usage))
-            throw std::runtime_error("cannot set the test CA's usage");
-        CertControlStore(root_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    }
-
 private:
     HCERTSTORE root_ = nullptr;
     const CERT_CONTEXT* added_ = nullptr;
