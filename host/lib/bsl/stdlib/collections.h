@@ -112,6 +112,7 @@ public:
 };
 
 class ValueTableObject;
+class RowObject;
 
 struct TableColumn {
     Str name;
@@ -147,9 +148,18 @@ private:
     std::shared_ptr<ValueTableObject> table_; // a new view each time Колонки is read
 };
 
+// A row's values as the table stores them. The table owns these, not the row
+// objects scripts see: a row object keeps its table alive (Владелец()), so the
+// table holding row objects would be a cycle.
+struct TableRow {
+    std::vector<Value> values;       // by column position
+    std::weak_ptr<RowObject> handle; // the row object handed out, while a script holds it
+};
+
 class RowObject : public Object {
 public:
-    explicit RowObject(std::weak_ptr<ValueTableObject> table) : table_(std::move(table)) {}
+    RowObject(std::shared_ptr<ValueTableObject> table, std::shared_ptr<TableRow> data)
+        : table_(std::move(table)), data_(std::move(data)) {}
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
     bool getDynamic(const Str& folded, Value& out) override;
@@ -157,13 +167,15 @@ public:
     Value getIndexed(const Value& key) override;
     void setIndexed(const Value& key, const Value& value) override;
     std::unique_ptr<Iterator> iterate() override;
+    // Raises once the row has been removed from its table.
     std::shared_ptr<ValueTableObject> table() const;
+    const std::shared_ptr<TableRow>& data() const { return data_; }
+    std::vector<Value>& values() { return data_->values; }
     void detach() { table_.reset(); }
 
-    std::vector<Value> values; // by column position
-
 private:
-    std::weak_ptr<ValueTableObject> table_;
+    std::shared_ptr<ValueTableObject> table_;
+    std::shared_ptr<TableRow> data_;
 };
 
 class ValueTableObject : public Object {
@@ -173,7 +185,6 @@ public:
     Value getIndexed(const Value& key) override;
     std::unique_ptr<Iterator> iterate() override;
     bool isFilled() const override { return !rows.empty(); }
-    ~ValueTableObject() override;
 
     int findColumn(const Str& folded) const;
     // A column given as a name, a number or a column object; raises if absent.
@@ -181,13 +192,15 @@ public:
     std::shared_ptr<ColumnObject> addColumn(const Str& name, size_t at, Value type = {},
                                             Str title = {}, int64_t width = 0);
     void removeColumn(size_t at);
-    std::shared_ptr<RowObject> insertRow(size_t at);
+    std::shared_ptr<TableRow> insertRow(size_t at);
+    // The one row object of a stored row: the same while a script holds it.
+    Value rowValue(const std::shared_ptr<TableRow>& row);
     size_t rowIndex(const Value& rowOrIndex, bool allowEnd = false) const;
     void removeRow(size_t at);
     void clearRows();
 
     std::vector<std::shared_ptr<ColumnObject>> columns;
-    std::vector<std::shared_ptr<RowObject>> rows;
+    std::vector<std::shared_ptr<TableRow>> rows;
     void reindexColumns(); // after a column is renamed
 
 private:

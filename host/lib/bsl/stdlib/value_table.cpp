@@ -52,7 +52,14 @@ bool validName(const Str& name) {
     return true;
 }
 
-std::shared_ptr<T> copyTable(T& src, const std::vector<std::shared_ptr<R>>& rows,
+// The stored row behind a row object, or null for any other value.
+const TableRow* rowData(const Value& v) {
+    if (!v.isObject()) return nullptr;
+    auto* r = dynamic_cast<R*>(v.asObject().get());
+    return r ? r->data().get() : nullptr;
+}
+
+std::shared_ptr<T> copyTable(T& src, const std::vector<std::shared_ptr<TableRow>>& rows,
                              const std::vector<size_t>& cols) {
     auto dst = std::make_shared<T>();
     for (size_t c : cols) {
@@ -67,7 +74,7 @@ std::shared_ptr<T> copyTable(T& src, const std::vector<std::shared_ptr<R>>& rows
     return dst;
 }
 
-bool rowMatches(const R& row, const T& t, const StructureObject& filter) {
+bool rowMatches(const TableRow& row, const T& t, const StructureObject& filter) {
     for (size_t k = 0; k < filter.keys.size(); ++k) {
         int c = t.findColumn(foldName(filter.keys[k]));
         if (c < 0) noColumn(filter.keys[k]);
@@ -205,12 +212,12 @@ void describe() {
         .function<T>("Добавить", "Add", 0, 0,
                      [](T& t, Interpreter& in, Args) {
                          in.checkSize(t.rows.size() + 1);
-                         return Value::object(t.insertRow(t.rows.size()));
+                         return t.rowValue(t.insertRow(t.rows.size()));
                      })
         .function<T>("Вставить", "Insert", 1, 1,
                      [](T& t, Interpreter& in, Args x) {
                          in.checkSize(t.rows.size() + 1);
-                         return Value::object(t.insertRow(t.rowIndex(x[0], true)));
+                         return t.rowValue(t.insertRow(t.rowIndex(x[0], true)));
                      })
         .procedure<T>("Удалить", "Delete", 1, 1,
                       [](T& t, Interpreter&, Args x) { t.removeRow(t.rowIndex(x[0])); })
@@ -220,12 +227,12 @@ void describe() {
         .procedure<T>("Очистить", "Clear", 0, 0, [](T& t, Interpreter&, Args) { t.clearRows(); })
         .function<T>(
             "Получить", "Get", 1, 1,
-            [](T& t, Interpreter&, Args x) { return Value::object(t.rows[t.rowIndex(x[0])]); })
+            [](T& t, Interpreter&, Args x) { return t.rowValue(t.rows[t.rowIndex(x[0])]); })
         .function<T>("Индекс", "IndexOf", 1, 1,
                      [](T& t, Interpreter&, Args x) {
+                         const TableRow* row = rowData(x[0]);
                          for (size_t i = 0; i < t.rows.size(); ++i)
-                             if (x[0].isObject() && t.rows[i] == x[0].asObject())
-                                 return num(static_cast<int64_t>(i));
+                             if (row && t.rows[i].get() == row) return num(static_cast<int64_t>(i));
                          return num(-1);
                      })
         .function<T>("Найти", "Find", 1, 2,
@@ -233,7 +240,7 @@ void describe() {
                          std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
                          for (const auto& r : t.rows)
                              for (size_t c : cols)
-                                 if (valuesEqual(r->values[c], x[0])) return Value::object(r);
+                                 if (valuesEqual(r->values[c], x[0])) return t.rowValue(r);
                          return Value();
                      })
         .function<T>("НайтиСтроки", "FindRows", 1, 1,
@@ -241,7 +248,7 @@ void describe() {
                          auto& filter = objectArg<StructureObject>(x, 0);
                          std::vector<Value> found;
                          for (const auto& r : t.rows)
-                             if (rowMatches(*r, t, filter)) found.push_back(Value::object(r));
+                             if (rowMatches(*r, t, filter)) found.push_back(t.rowValue(r));
                          return makeArray(std::move(found));
                      })
         .function<T>("ВыгрузитьКолонку", "UnloadColumn", 1, 1,
@@ -281,7 +288,7 @@ void describe() {
         .procedure<T>("Сортировать", "Sort", 1, 1,
                       [](T& t, Interpreter&, Args x) { sortTable(t, strArg(x, 0)); })
         .function<T>("Скопировать", "Copy", 0, 2, [](T& t, Interpreter&, Args x) {
-            std::vector<std::shared_ptr<R>> rows;
+            std::vector<std::shared_ptr<TableRow>> rows;
             if (given(x, 0)) {
                 if (auto* filter = dynamic_cast<StructureObject*>(
                         x[0].isObject() ? x[0].asObject().get() : nullptr)) {
@@ -292,7 +299,7 @@ void describe() {
                         auto r =
                             v.isObject() ? std::dynamic_pointer_cast<R>(v.asObject()) : nullptr;
                         if (!r || r->table().get() != &t) badArgument(0);
-                        rows.push_back(r);
+                        rows.push_back(r->data());
                     }
                 }
             } else {
@@ -344,48 +351,40 @@ std::unique_ptr<Iterator> ColumnsObject::iterate() {
 }
 
 std::shared_ptr<ValueTableObject> RowObject::table() const {
-    auto t = table_.lock();
-    if (!t) raise("Строка не принадлежит таблице значений");
-    return t;
+    if (!table_) raise("Строка не принадлежит таблице значений");
+    return table_;
 }
 
 bool RowObject::getDynamic(const Str& folded, Value& out) {
-    auto t = table_.lock();
-    if (!t) return false;
-    int c = t->findColumn(folded);
+    if (!table_) return false;
+    int c = table_->findColumn(folded);
     if (c < 0) return false;
-    out = values[static_cast<size_t>(c)];
+    out = data_->values[static_cast<size_t>(c)];
     return true;
 }
 
 bool RowObject::setDynamic(const Str& folded, const Value& value) {
-    auto t = table_.lock();
-    if (!t) return false;
-    int c = t->findColumn(folded);
+    if (!table_) return false;
+    int c = table_->findColumn(folded);
     if (c < 0) return false;
-    values[static_cast<size_t>(c)] = value;
+    data_->values[static_cast<size_t>(c)] = value;
     return true;
 }
 
 Value RowObject::getIndexed(const Value& key) {
-    return values[table()->columnIndex(key)];
+    return data_->values[table()->columnIndex(key)];
 }
 void RowObject::setIndexed(const Value& key, const Value& value) {
-    values[table()->columnIndex(key)] = value;
+    data_->values[table()->columnIndex(key)] = value;
 }
 
 std::unique_ptr<Iterator> RowObject::iterate() {
     return makeIterator(std::static_pointer_cast<R>(shared_from_this()),
                         [](R& r, size_t i, Value& out) {
-                            if (i >= r.values.size()) return false;
-                            out = r.values[i];
+                            if (i >= r.values().size()) return false;
+                            out = r.values()[i];
                             return true;
                         });
-}
-
-ValueTableObject::~ValueTableObject() {
-    for (auto& r : rows)
-        r->detach();
 }
 
 int ValueTableObject::findColumn(const Str& folded) const {
@@ -438,17 +437,27 @@ void ValueTableObject::reindexColumns() {
         columnIndex_.emplace(foldName(columns[i]->data.name), static_cast<int>(i));
 }
 
-std::shared_ptr<RowObject> ValueTableObject::insertRow(size_t at) {
-    auto r = std::make_shared<R>(std::static_pointer_cast<T>(shared_from_this()));
+std::shared_ptr<TableRow> ValueTableObject::insertRow(size_t at) {
+    auto r = std::make_shared<TableRow>();
     r->values.resize(columns.size());
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), r);
     return r;
 }
 
+Value ValueTableObject::rowValue(const std::shared_ptr<TableRow>& row) {
+    auto r = row->handle.lock();
+    if (!r) {
+        r = std::make_shared<R>(std::static_pointer_cast<T>(shared_from_this()), row);
+        row->handle = r;
+    }
+    return Value::object(r);
+}
+
 size_t ValueTableObject::rowIndex(const Value& v, bool allowEnd) const {
     if (v.isObject()) {
+        const TableRow* row = rowData(v);
         for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == v.asObject()) return i;
+            if (row && rows[i].get() == row) return i;
         raise("Строка не принадлежит таблице значений");
     }
     if (!v.isNumber()) badArgument(0);
@@ -460,25 +469,25 @@ size_t ValueTableObject::rowIndex(const Value& v, bool allowEnd) const {
 }
 
 void ValueTableObject::removeRow(size_t at) {
-    rows[at]->detach();
+    if (auto r = rows[at]->handle.lock()) r->detach();
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void ValueTableObject::clearRows() {
     for (auto& r : rows)
-        r->detach();
+        if (auto handed = r->handle.lock()) handed->detach();
     rows.clear();
 }
 
 Value ValueTableObject::getIndexed(const Value& key) {
-    return Value::object(rows[rowIndex(key)]);
+    return rowValue(rows[rowIndex(key)]);
 }
 
 std::unique_ptr<Iterator> ValueTableObject::iterate() {
     return makeIterator(std::static_pointer_cast<T>(shared_from_this()),
                         [](T& t, size_t i, Value& out) {
                             if (i >= t.rows.size()) return false;
-                            out = Value::object(t.rows[i]);
+                            out = t.rowValue(t.rows[i]);
                             return true;
                         });
 }
