@@ -74,6 +74,48 @@ std::unique_ptr<Iterator> ArrayObject::iterate() {
 
 const ClassInfo& ArrayObject::cls() {
     static ClassInfo c("Массив", "Array");
+    static bool described = [] {
+        using A = ArrayObject;
+        c.procedure<A>("Добавить", "Add", 0, 1,
+                       [](A& a, Interpreter& host, Args x) {
+                           host.checkSize(a.items.size() + 1);
+                           a.items.push_back(x.empty() ? Value() : x[0]);
+                       })
+            .procedure<A>("Вставить", "Insert", 1, 2,
+                          [](A& a, Interpreter& host, Args x) {
+                              size_t i = a.checkedIndex(x[0], true);
+                              host.checkSize(a.items.size() + 1);
+                              a.items.insert(a.items.begin() + static_cast<std::ptrdiff_t>(i),
+                                             x.size() > 1 ? x[1] : Value());
+                          })
+            .procedure<A>("Удалить", "Delete", 1, 1,
+                          [](A& a, Interpreter&, Args x) {
+                              size_t i = a.checkedIndex(x[0]);
+                              a.items.erase(a.items.begin() + static_cast<std::ptrdiff_t>(i));
+                          })
+            .function<A>(
+                "Количество", "Count", 0, 0,
+                [](A& a, Interpreter&, Args) { return num(static_cast<int64_t>(a.items.size())); })
+            .function<A>("ВГраница", "UBound", 0, 0,
+                         [](A& a, Interpreter&, Args) {
+                             return num(static_cast<int64_t>(a.items.size()) - 1);
+                         })
+            .function<A>("Найти", "Find", 1, 1,
+                         [](A& a, Interpreter&, Args x) {
+                             for (size_t i = 0; i < a.items.size(); ++i)
+                                 if (valuesEqual(a.items[i], x[0]))
+                                     return num(static_cast<int64_t>(i));
+                             return Value();
+                         })
+            .procedure<A>("Очистить", "Clear", 0, 0,
+                          [](A& a, Interpreter&, Args) { a.items.clear(); })
+            .function<A>("Получить", "Get", 1, 1,
+                         [](A& a, Interpreter&, Args x) { return a.getIndexed(x[0]); })
+            .procedure<A>("Установить", "Set", 2, 2,
+                          [](A& a, Interpreter&, Args x) { a.setIndexed(x[0], x[1]); });
+        return true;
+    }();
+    (void)described;
     return c;
 }
 
@@ -93,6 +135,15 @@ const std::vector<Value>& arrayItems(const Value& v) {
 
 const ClassInfo& KeyValueObject::cls() {
     static ClassInfo c("КлючИЗначение", "KeyAndValue");
+    static bool described = [] {
+        c.property<KeyValueObject>("Ключ", "Key", [](KeyValueObject& o) {
+             return o.key;
+         }).property<KeyValueObject>("Значение", "Value", [](KeyValueObject& o) {
+            return o.value;
+        });
+        return true;
+    }();
+    (void)described;
     return c;
 }
 
@@ -169,6 +220,34 @@ std::unique_ptr<Iterator> StructureObject::iterate() {
 
 const ClassInfo& StructureObject::cls() {
     static ClassInfo c("Структура", "Structure");
+    static bool described = [] {
+        using S = StructureObject;
+        c.procedure<S>("Вставить", "Insert", 1, 2,
+                       [](S& s, Interpreter& host, Args x) {
+                           host.checkSize(s.keys.size() + 1);
+                           s.insert(bsl::presentation(x[0]), x.size() > 1 ? x[1] : Value());
+                       })
+            .procedure<S>("Удалить", "Delete", 1, 1,
+                          [](S& s, Interpreter&, Args x) { s.remove(bsl::presentation(x[0])); })
+            .function<S>(
+                "Свойство", "Property", 1, 2,
+                [](S& s, Interpreter&, Args x) {
+                    Value out;
+                    bool found = s.getDynamic(foldName(bsl::presentation(x[0])), out);
+                    if (x.size() > 1) x[1] = out;
+                    return Value::boolean(found);
+                },
+                /*outArgs*/ 0b10)
+            .function<S>(
+                "Количество", "Count", 0, 0,
+                [](S& s, Interpreter&, Args) { return num(static_cast<int64_t>(s.keys.size())); })
+            .procedure<S>("Очистить", "Clear", 0, 0, [](S& s, Interpreter&, Args) {
+                while (!s.keys.empty())
+                    s.remove(s.keys.back());
+            });
+        return true;
+    }();
+    (void)described;
     return c;
 }
 
@@ -223,55 +302,33 @@ std::unique_ptr<Iterator> MapObject::iterate() {
 
 const ClassInfo& MapObject::cls() {
     static ClassInfo c("Соответствие", "Map");
+    static bool described = [] {
+        using M = MapObject;
+        c.procedure<M>("Вставить", "Insert", 1, 2,
+                       [](M& m, Interpreter& host, Args x) {
+                           host.checkSize(m.keys.size() + 1);
+                           m.insert(x[0], x.size() > 1 ? x[1] : Value());
+                       })
+            .function<M>("Получить", "Get", 1, 1,
+                         [](M& m, Interpreter&, Args x) { return m.getIndexed(x[0]); })
+            .procedure<M>("Удалить", "Delete", 1, 1,
+                          [](M& m, Interpreter&, Args x) { m.remove(x[0]); })
+            .function<M>(
+                "Количество", "Count", 0, 0,
+                [](M& m, Interpreter&, Args) { return num(static_cast<int64_t>(m.keys.size())); })
+            .procedure<M>("Очистить", "Clear", 0, 0, [](M& m, Interpreter&, Args) {
+                while (!m.keys.empty())
+                    m.remove(m.keys.back());
+            });
+        return true;
+    }();
+    (void)described;
     return c;
 }
 
 // ---- registration ----------------------------------------------------------
 
 void registerArray(Interpreter& in) {
-    static bool described = [] {
-        auto& c = const_cast<ClassInfo&>(ArrayObject::cls());
-        using A = ArrayObject;
-        c.procedure<A>("Добавить", "Add", 0, 1,
-                       [](A& a, Interpreter& host, Args x) {
-                           host.checkSize(a.items.size() + 1);
-                           a.items.push_back(x.empty() ? Value() : x[0]);
-                       })
-            .procedure<A>("Вставить", "Insert", 1, 2,
-                          [](A& a, Interpreter& host, Args x) {
-                              size_t i = a.checkedIndex(x[0], true);
-                              host.checkSize(a.items.size() + 1);
-                              a.items.insert(a.items.begin() + static_cast<std::ptrdiff_t>(i),
-                                             x.size() > 1 ? x[1] : Value());
-                          })
-            .procedure<A>("Удалить", "Delete", 1, 1,
-                          [](A& a, Interpreter&, Args x) {
-                              size_t i = a.checkedIndex(x[0]);
-                              a.items.erase(a.items.begin() + static_cast<std::ptrdiff_t>(i));
-                          })
-            .function<A>(
-                "Количество", "Count", 0, 0,
-                [](A& a, Interpreter&, Args) { return num(static_cast<int64_t>(a.items.size())); })
-            .function<A>("ВГраница", "UBound", 0, 0,
-                         [](A& a, Interpreter&, Args) {
-                             return num(static_cast<int64_t>(a.items.size()) - 1);
-                         })
-            .function<A>("Найти", "Find", 1, 1,
-                         [](A& a, Interpreter&, Args x) {
-                             for (size_t i = 0; i < a.items.size(); ++i)
-                                 if (valuesEqual(a.items[i], x[0]))
-                                     return num(static_cast<int64_t>(i));
-                             return Value();
-                         })
-            .procedure<A>("Очистить", "Clear", 0, 0,
-                          [](A& a, Interpreter&, Args) { a.items.clear(); })
-            .function<A>("Получить", "Get", 1, 1,
-                         [](A& a, Interpreter&, Args x) { return a.getIndexed(x[0]); })
-            .procedure<A>("Установить", "Set", 2, 2,
-                          [](A& a, Interpreter&, Args x) { a.setIndexed(x[0], x[1]); });
-        return true;
-    }();
-    (void)described;
     in.globals().addType(ArrayObject::cls().type(), [](Interpreter& host, Args a) {
         // Новый Массив(3) or Новый Массив(2, 3): nested arrays of Неопределено
         std::vector<size_t> sizes;
@@ -303,41 +360,6 @@ void registerArray(Interpreter& in) {
 }
 
 void registerStructure(Interpreter& in) {
-    static bool described = [] {
-        auto& c = const_cast<ClassInfo&>(StructureObject::cls());
-        using S = StructureObject;
-        c.procedure<S>("Вставить", "Insert", 1, 2,
-                       [](S& s, Interpreter& host, Args x) {
-                           host.checkSize(s.keys.size() + 1);
-                           s.insert(presentation(x[0]), x.size() > 1 ? x[1] : Value());
-                       })
-            .procedure<S>("Удалить", "Delete", 1, 1,
-                          [](S& s, Interpreter&, Args x) { s.remove(presentation(x[0])); })
-            .function<S>(
-                "Свойство", "Property", 1, 2,
-                [](S& s, Interpreter&, Args x) {
-                    Value out;
-                    bool found = s.getDynamic(foldName(presentation(x[0])), out);
-                    if (x.size() > 1) x[1] = out;
-                    return Value::boolean(found);
-                },
-                /*outArgs*/ 0b10)
-            .function<S>(
-                "Количество", "Count", 0, 0,
-                [](S& s, Interpreter&, Args) { return num(static_cast<int64_t>(s.keys.size())); })
-            .procedure<S>("Очистить", "Clear", 0, 0, [](S& s, Interpreter&, Args) {
-                while (!s.keys.empty())
-                    s.remove(s.keys.back());
-            });
-        auto& kv = const_cast<ClassInfo&>(KeyValueObject::cls());
-        kv.property<KeyValueObject>("Ключ", "Key", [](KeyValueObject& o) {
-              return o.key;
-          }).property<KeyValueObject>("Значение", "Value", [](KeyValueObject& o) {
-            return o.value;
-        });
-        return true;
-    }();
-    (void)described;
     in.globals().addType(KeyValueObject::cls().type());
     in.globals().addType(StructureObject::cls().type(), [](Interpreter&, Args a) {
         auto s = std::make_shared<StructureObject>();
@@ -359,28 +381,6 @@ void registerStructure(Interpreter& in) {
 }
 
 void registerMap(Interpreter& in) {
-    static bool described = [] {
-        auto& c = const_cast<ClassInfo&>(MapObject::cls());
-        using M = MapObject;
-        c.procedure<M>("Вставить", "Insert", 1, 2,
-                       [](M& m, Interpreter& host, Args x) {
-                           host.checkSize(m.keys.size() + 1);
-                           m.insert(x[0], x.size() > 1 ? x[1] : Value());
-                       })
-            .function<M>("Получить", "Get", 1, 1,
-                         [](M& m, Interpreter&, Args x) { return m.getIndexed(x[0]); })
-            .procedure<M>("Удалить", "Delete", 1, 1,
-                          [](M& m, Interpreter&, Args x) { m.remove(x[0]); })
-            .function<M>(
-                "Количество", "Count", 0, 0,
-                [](M& m, Interpreter&, Args) { return num(static_cast<int64_t>(m.keys.size())); })
-            .procedure<M>("Очистить", "Clear", 0, 0, [](M& m, Interpreter&, Args) {
-                while (!m.keys.empty())
-                    m.remove(m.keys.back());
-            });
-        return true;
-    }();
-    (void)described;
     in.globals().addType(MapObject::cls().type(), [](Interpreter&, Args) {
         return Value::object(std::make_shared<MapObject>());
     });

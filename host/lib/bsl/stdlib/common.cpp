@@ -9,23 +9,23 @@ class CharsObject : public Object {
 public:
     static const ClassInfo& cls() {
         static ClassInfo c("Символы", "Chars");
+        static bool described = [] {
+            const std::pair<const char*, const char*> names[] = {{"ПС", "LF"},    {"ВК", "CR"},
+                                                                 {"Таб", "Tab"},  {"ВТаб", "VTab"},
+                                                                 {"НПП", "NBSp"}, {"ПФ", "FF"}};
+            const char32_t codes[] = {U'\n', U'\r', U'\t', 0x0B, 0xA0, 0x0C};
+            for (size_t i = 0; i < std::size(names); ++i) {
+                Value v = Value::string(Str(1, codes[i]));
+                c.addProperty(PropertyDef{
+                    u(names[i].first), u(names[i].second), [v](Object&) { return v; }, {}});
+            }
+            return true;
+        }();
+        (void)described;
         return c;
     }
     const ClassInfo& classInfo() const override { return cls(); }
 };
-
-void describeChars() {
-    auto& c = const_cast<ClassInfo&>(CharsObject::cls());
-    const std::pair<const char*, const char*> names[] = {{"ПС", "LF"},    {"ВК", "CR"},
-                                                         {"Таб", "Tab"},  {"ВТаб", "VTab"},
-                                                         {"НПП", "NBSp"}, {"ПФ", "FF"}};
-    const char32_t codes[] = {U'\n', U'\r', U'\t', 0x0B, 0xA0, 0x0C};
-    for (size_t i = 0; i < std::size(names); ++i) {
-        Value v = Value::string(Str(1, codes[i]));
-        c.addProperty(
-            PropertyDef{u(names[i].first), u(names[i].second), [v](Object&) { return v; }, {}});
-    }
-}
 
 Value extreme(Args a, bool wantMax) {
     Value best = a[0];
@@ -69,8 +69,6 @@ void registerCommonFunctions(Interpreter& in) {
     defineFunction(in, "Макс", "Max", 1, 255,
                    [](Interpreter&, Args a) { return extreme(a, true); });
 
-    static bool described = (describeChars(), true);
-    (void)described;
     Value chars = Value::object(std::make_shared<CharsObject>());
     in.globals().addProperty(
         GlobalProperty{u("Символы"), u("Chars"), [chars](Interpreter&) { return chars; }});

@@ -11,16 +11,6 @@ Str ValueListItem::presentation() const {
     return text.empty() ? bsl::presentation(value) : text;
 }
 
-const ClassInfo& ValueListItem::cls() {
-    static ClassInfo c("ЭлементСпискаЗначений", "ValueListItem");
-    return c;
-}
-
-const ClassInfo& ValueListObject::cls() {
-    static ClassInfo c("СписокЗначений", "ValueList");
-    return c;
-}
-
 size_t ValueListObject::checkedIndex(const Value& key, bool allowEnd) const {
     if (!key.isNumber()) badArgument(0);
     auto i = key.asNumber().truncate().toInt64();
@@ -85,95 +75,106 @@ void sortBy(L& l, const Value& direction, bool byText) {
     });
 }
 
-void describe() {
-    auto& itemClass = const_cast<ClassInfo&>(I::cls());
-    itemClass
-        .property<I>(
-            "Значение", "Value", [](I& i) { return i.value; },
-            [](I& i, const Value& v) { i.value = v; })
-        .property<I>(
-            "Представление", "Presentation", [](I& i) { return Value::string(i.text); },
-            [](I& i, const Value& v) { i.text = presentation(v); })
-        .property<I>(
-            "Пометка", "Check", [](I& i) { return Value::boolean(i.check); },
-            [](I& i, const Value& v) { i.check = toBoolean(v); })
-        .property<I>(
-            "Картинка", "Picture", [](I& i) { return i.picture; },
-            [](I& i, const Value& v) { i.picture = v; });
-
-    auto& listClass = const_cast<ClassInfo&>(L::cls());
-    listClass
-        .function<L>("Добавить", "Add", 0, 4,
-                     [](L& l, Interpreter& in, Args x) {
-                         in.checkSize(l.items.size() + 1);
-                         l.items.push_back(makeItem(x, 0));
-                         return Value::object(l.items.back());
-                     })
-        .function<L>("Вставить", "Insert", 1, 5,
-                     [](L& l, Interpreter& in, Args x) {
-                         size_t at = l.checkedIndex(x[0], true);
-                         in.checkSize(l.items.size() + 1);
-                         auto item = makeItem(x, 1);
-                         l.items.insert(l.items.begin() + static_cast<std::ptrdiff_t>(at), item);
-                         return Value::object(item);
-                     })
-        .procedure<L>("Удалить", "Delete", 1, 1,
-                      [](L& l, Interpreter&, Args x) {
-                          size_t at = itemPosition(l, x[0]);
-                          l.items.erase(l.items.begin() + static_cast<std::ptrdiff_t>(at));
-                      })
-        .function<L>(
-            "Количество", "Count", 0, 0,
-            [](L& l, Interpreter&, Args) { return num(static_cast<int64_t>(l.items.size())); })
-        .procedure<L>("Очистить", "Clear", 0, 0, [](L& l, Interpreter&, Args) { l.items.clear(); })
-        .function<L>("Получить", "Get", 1, 1,
-                     [](L& l, Interpreter&, Args x) { return l.getIndexed(x[0]); })
-        .function<L>("Индекс", "IndexOf", 1, 1,
-                     [](L& l, Interpreter&, Args x) {
-                         for (size_t i = 0; i < l.items.size(); ++i)
-                             if (x[0].isObject() && l.items[i] == x[0].asObject())
-                                 return num(static_cast<int64_t>(i));
-                         return num(-1);
-                     })
-        .function<L>("НайтиПоЗначению", "FindByValue", 1, 1,
-                     [](L& l, Interpreter&, Args x) {
-                         for (const auto& item : l.items)
-                             if (valuesEqual(item->value, x[0])) return Value::object(item);
-                         return Value();
-                     })
-        .function<L>("ВыгрузитьЗначения", "UnloadValues", 0, 0,
-                     [](L& l, Interpreter&, Args) {
-                         std::vector<Value> values;
-                         for (const auto& item : l.items)
-                             values.push_back(item->value);
-                         return makeArray(std::move(values));
-                     })
-        .procedure<L>("ЗагрузитьЗначения", "LoadValues", 1, 1,
-                      [](L& l, Interpreter&, Args x) {
-                          std::vector<Value> values = arrayItems(x[0]);
-                          l.items.clear();
-                          for (const Value& v : values)
-                              l.add(v);
-                      })
-        .procedure<L>(
-            "СортироватьПоЗначению", "SortByValue", 0, 1,
-            [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], false); })
-        .procedure<L>(
-            "СортироватьПоПредставлению", "SortByPresentation", 0, 1,
-            [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], true); })
-        .function<L>("Скопировать", "Copy", 0, 0, [](L& l, Interpreter&, Args) {
-            auto copy = std::make_shared<L>();
-            for (const auto& item : l.items)
-                copy->add(item->value, item->text, item->check, item->picture);
-            return Value::object(copy);
-        });
-}
-
 } // namespace
 
-void registerValueList(Interpreter& in) {
-    static bool described = (describe(), true);
+const ClassInfo& ValueListItem::cls() {
+    static ClassInfo c("ЭлементСпискаЗначений", "ValueListItem");
+    static bool described = [] {
+        c.property<ValueListItem>(
+             "Значение", "Value", [](ValueListItem& i) { return i.value; },
+             [](ValueListItem& i, const Value& v) { i.value = v; })
+            .property<ValueListItem>(
+                "Представление", "Presentation",
+                [](ValueListItem& i) { return Value::string(i.text); },
+                [](ValueListItem& i, const Value& v) { i.text = bsl::presentation(v); })
+            .property<ValueListItem>(
+                "Пометка", "Check", [](ValueListItem& i) { return Value::boolean(i.check); },
+                [](ValueListItem& i, const Value& v) { i.check = toBoolean(v); })
+            .property<ValueListItem>(
+                "Картинка", "Picture", [](ValueListItem& i) { return i.picture; },
+                [](ValueListItem& i, const Value& v) { i.picture = v; });
+        return true;
+    }();
     (void)described;
+    return c;
+}
+
+const ClassInfo& ValueListObject::cls() {
+    static ClassInfo c("СписокЗначений", "ValueList");
+    static bool described = [] {
+        c.function<L>("Добавить", "Add", 0, 4,
+                      [](L& l, Interpreter& in, Args x) {
+                          in.checkSize(l.items.size() + 1);
+                          l.items.push_back(makeItem(x, 0));
+                          return Value::object(l.items.back());
+                      })
+            .function<L>("Вставить", "Insert", 1, 5,
+                         [](L& l, Interpreter& in, Args x) {
+                             size_t at = l.checkedIndex(x[0], true);
+                             in.checkSize(l.items.size() + 1);
+                             auto item = makeItem(x, 1);
+                             l.items.insert(l.items.begin() + static_cast<std::ptrdiff_t>(at),
+                                            item);
+                             return Value::object(item);
+                         })
+            .procedure<L>("Удалить", "Delete", 1, 1,
+                          [](L& l, Interpreter&, Args x) {
+                              size_t at = itemPosition(l, x[0]);
+                              l.items.erase(l.items.begin() + static_cast<std::ptrdiff_t>(at));
+                          })
+            .function<L>(
+                "Количество", "Count", 0, 0,
+                [](L& l, Interpreter&, Args) { return num(static_cast<int64_t>(l.items.size())); })
+            .procedure<L>("Очистить", "Clear", 0, 0,
+                          [](L& l, Interpreter&, Args) { l.items.clear(); })
+            .function<L>("Получить", "Get", 1, 1,
+                         [](L& l, Interpreter&, Args x) { return l.getIndexed(x[0]); })
+            .function<L>("Индекс", "IndexOf", 1, 1,
+                         [](L& l, Interpreter&, Args x) {
+                             for (size_t i = 0; i < l.items.size(); ++i)
+                                 if (x[0].isObject() && l.items[i] == x[0].asObject())
+                                     return num(static_cast<int64_t>(i));
+                             return num(-1);
+                         })
+            .function<L>("НайтиПоЗначению", "FindByValue", 1, 1,
+                         [](L& l, Interpreter&, Args x) {
+                             for (const auto& item : l.items)
+                                 if (valuesEqual(item->value, x[0])) return Value::object(item);
+                             return Value();
+                         })
+            .function<L>("ВыгрузитьЗначения", "UnloadValues", 0, 0,
+                         [](L& l, Interpreter&, Args) {
+                             std::vector<Value> values;
+                             for (const auto& item : l.items)
+                                 values.push_back(item->value);
+                             return makeArray(std::move(values));
+                         })
+            .procedure<L>("ЗагрузитьЗначения", "LoadValues", 1, 1,
+                          [](L& l, Interpreter&, Args x) {
+                              std::vector<Value> values = arrayItems(x[0]);
+                              l.items.clear();
+                              for (const Value& v : values)
+                                  l.add(v);
+                          })
+            .procedure<L>(
+                "СортироватьПоЗначению", "SortByValue", 0, 1,
+                [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], false); })
+            .procedure<L>(
+                "СортироватьПоПредставлению", "SortByPresentation", 0, 1,
+                [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], true); })
+            .function<L>("Скопировать", "Copy", 0, 0, [](L& l, Interpreter&, Args) {
+                auto copy = std::make_shared<L>();
+                for (const auto& item : l.items)
+                    copy->add(item->value, item->text, item->check, item->picture);
+                return Value::object(copy);
+            });
+        return true;
+    }();
+    (void)described;
+    return c;
+}
+
+void registerValueList(Interpreter& in) {
     in.globals().addType(ValueListItem::cls().type());
     in.globals().addType(ValueListObject::cls().type(), [](Interpreter&, Args) {
         return Value::object(std::make_shared<ValueListObject>());

@@ -116,219 +116,227 @@ void sortTable(T& t, const Str& spec) {
     });
 }
 
-void describe() {
-    auto& columnClass = const_cast<ClassInfo&>(ColumnObject::cls());
-    using C = ColumnObject;
-    columnClass
-        .property<C>(
-            "Имя", "Name", [](C& c) { return Value::string(c.data.name); },
-            [](C& c, const Value& v) {
-                Str name = presentation(v);
-                auto t = c.table();
-                if (!validName(name)) raise("Неверное имя колонки");
-                if (t) {
-                    int other = t->findColumn(foldName(name));
-                    if (other >= 0 && t->columns[static_cast<size_t>(other)].get() != &c)
-                        raise(u("Колонка с таким именем уже существует (") + name + U")");
-                }
-                c.data.name = name;
-                if (t) t->reindexColumns();
-            })
-        .property<C>(
-            "Заголовок", "Title", [](C& c) { return Value::string(c.data.title); },
-            [](C& c, const Value& v) { c.data.title = presentation(v); })
-        .property<C>(
-            "Ширина", "Width", [](C& c) { return num(c.data.width); },
-            [](C& c, const Value& v) {
-                auto w = toNumber(v).truncate().toInt64();
-                c.data.width = w ? *w : 0;
-            })
-        .property<C>("ТипЗначения", "ValueType", [](C& c) { return c.data.valueType; });
-
-    auto& columnsClass = const_cast<ClassInfo&>(ColumnsObject::cls());
-    using K = ColumnsObject;
-    auto addColumn = [](K& k, Args x, size_t at, size_t from) {
-        Str name = strArg(x, from);
-        Str title = given(x, from + 2) ? strArg(x, from + 2) : Str();
-        int64_t width = given(x, from + 3) ? intArg(x, from + 3) : 0;
-        return Value::object(k.table().addColumn(
-            name, at, from + 1 < x.size() ? x[from + 1] : Value(), title, width));
-    };
-    columnsClass
-        .function<K>("Добавить", "Add", 1, 4,
-                     [addColumn](K& k, Interpreter& in, Args x) {
-                         in.checkSize(k.table().columns.size() + 1);
-                         return addColumn(k, x, k.table().columns.size(), 0);
-                     })
-        .function<K>("Вставить", "Insert", 2, 5,
-                     [addColumn](K& k, Interpreter& in, Args x) {
-                         in.checkSize(k.table().columns.size() + 1);
-                         int64_t at = intArg(x, 0);
-                         if (at < 0 || static_cast<size_t>(at) > k.table().columns.size())
-                             raise("Индекс находится за границами диапазона");
-                         return addColumn(k, x, static_cast<size_t>(at), 1);
-                     })
-        .procedure<K>(
-            "Удалить", "Delete", 1, 1,
-            [](K& k, Interpreter&, Args x) { k.table().removeColumn(k.table().columnIndex(x[0])); })
-        .function<K>("Количество", "Count", 0, 0,
-                     [](K& k, Interpreter&, Args) {
-                         return num(static_cast<int64_t>(k.table().columns.size()));
-                     })
-        .function<K>("Найти", "Find", 1, 1,
-                     [](K& k, Interpreter&, Args x) {
-                         int i = k.table().findColumn(foldName(strArg(x, 0)));
-                         return i < 0 ? Value()
-                                      : Value::object(k.table().columns[static_cast<size_t>(i)]);
-                     })
-        .function<K>("Индекс", "IndexOf", 1, 1,
-                     [](K& k, Interpreter&, Args x) {
-                         for (size_t i = 0; i < k.table().columns.size(); ++i)
-                             if (x[0].isObject() && k.table().columns[i] == x[0].asObject())
-                                 return num(static_cast<int64_t>(i));
-                         return num(-1);
-                     })
-        .procedure<K>("Очистить", "Clear", 0, 0, [](K& k, Interpreter&, Args) {
-            while (!k.table().columns.empty())
-                k.table().removeColumn(k.table().columns.size() - 1);
-        });
-
-    auto& rowClass = const_cast<ClassInfo&>(RowObject::cls());
-    rowClass
-        .function<R>("Владелец", "Owner", 0, 0,
-                     [](R& r, Interpreter&, Args) { return Value::object(r.table()); })
-        .function<R>("Получить", "Get", 1, 1,
-                     [](R& r, Interpreter&, Args x) { return r.getIndexed(x[0]); })
-        .procedure<R>("Установить", "Set", 2, 2,
-                      [](R& r, Interpreter&, Args x) { r.setIndexed(x[0], x[1]); });
-
-    auto& tableClass = const_cast<ClassInfo&>(T::cls());
-    tableClass
-        .property<T>("Колонки", "Columns",
-                     [](T& t) {
-                         return Value::object(std::make_shared<ColumnsObject>(
-                             std::static_pointer_cast<T>(t.shared_from_this())));
-                     })
-        .function<T>("Добавить", "Add", 0, 0,
-                     [](T& t, Interpreter& in, Args) {
-                         in.checkSize(t.rows.size() + 1);
-                         return t.rowValue(t.insertRow(t.rows.size()));
-                     })
-        .function<T>("Вставить", "Insert", 1, 1,
-                     [](T& t, Interpreter& in, Args x) {
-                         in.checkSize(t.rows.size() + 1);
-                         return t.rowValue(t.insertRow(t.rowIndex(x[0], true)));
-                     })
-        .procedure<T>("Удалить", "Delete", 1, 1,
-                      [](T& t, Interpreter&, Args x) { t.removeRow(t.rowIndex(x[0])); })
-        .function<T>(
-            "Количество", "Count", 0, 0,
-            [](T& t, Interpreter&, Args) { return num(static_cast<int64_t>(t.rows.size())); })
-        .procedure<T>("Очистить", "Clear", 0, 0, [](T& t, Interpreter&, Args) { t.clearRows(); })
-        .function<T>(
-            "Получить", "Get", 1, 1,
-            [](T& t, Interpreter&, Args x) { return t.rowValue(t.rows[t.rowIndex(x[0])]); })
-        .function<T>("Индекс", "IndexOf", 1, 1,
-                     [](T& t, Interpreter&, Args x) {
-                         const TableRow* row = rowData(x[0]);
-                         for (size_t i = 0; i < t.rows.size(); ++i)
-                             if (row && t.rows[i].get() == row) return num(static_cast<int64_t>(i));
-                         return num(-1);
-                     })
-        .function<T>("Найти", "Find", 1, 2,
-                     [](T& t, Interpreter&, Args x) {
-                         std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
-                         for (const auto& r : t.rows)
-                             for (size_t c : cols)
-                                 if (valuesEqual(r->values[c], x[0])) return t.rowValue(r);
-                         return Value();
-                     })
-        .function<T>("НайтиСтроки", "FindRows", 1, 1,
-                     [](T& t, Interpreter&, Args x) {
-                         auto& filter = objectArg<StructureObject>(x, 0);
-                         std::vector<Value> found;
-                         for (const auto& r : t.rows)
-                             if (rowMatches(*r, t, filter)) found.push_back(t.rowValue(r));
-                         return makeArray(std::move(found));
-                     })
-        .function<T>("ВыгрузитьКолонку", "UnloadColumn", 1, 1,
-                     [](T& t, Interpreter&, Args x) {
-                         size_t c = t.columnIndex(x[0]);
-                         std::vector<Value> values;
-                         values.reserve(t.rows.size());
-                         for (const auto& r : t.rows)
-                             values.push_back(r->values[c]);
-                         return makeArray(std::move(values));
-                     })
-        .procedure<T>("ЗагрузитьКолонку", "LoadColumn", 2, 2,
-                      [](T& t, Interpreter& in, Args x) {
-                          const std::vector<Value>& values = arrayItems(x[0]);
-                          in.checkSize(values.size());
-                          size_t c = t.columnIndex(x[1]);
-                          for (size_t i = 0; i < values.size(); ++i) {
-                              if (i >= t.rows.size()) t.insertRow(t.rows.size());
-                              t.rows[i]->values[c] = values[i];
-                          }
-                      })
-        .procedure<T>("ЗаполнитьЗначения", "FillValues", 1, 2,
-                      [](T& t, Interpreter&, Args x) {
-                          std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
-                          for (const auto& r : t.rows)
-                              for (size_t c : cols)
-                                  r->values[c] = x[0];
-                      })
-        .function<T>("Итог", "Total", 1, 1,
-                     [](T& t, Interpreter&, Args x) {
-                         size_t c = t.columnIndex(x[0]);
-                         Decimal sum;
-                         for (const auto& r : t.rows)
-                             if (r->values[c].isNumber()) sum = sum + r->values[c].asNumber();
-                         return Value::number(sum);
-                     })
-        .procedure<T>("Сортировать", "Sort", 1, 1,
-                      [](T& t, Interpreter&, Args x) { sortTable(t, strArg(x, 0)); })
-        .function<T>("Скопировать", "Copy", 0, 2, [](T& t, Interpreter&, Args x) {
-            std::vector<std::shared_ptr<TableRow>> rows;
-            if (given(x, 0)) {
-                if (auto* filter = dynamic_cast<StructureObject*>(
-                        x[0].isObject() ? x[0].asObject().get() : nullptr)) {
-                    for (const auto& r : t.rows)
-                        if (rowMatches(*r, t, *filter)) rows.push_back(r);
-                } else {
-                    for (const Value& v : arrayItems(x[0])) {
-                        auto r =
-                            v.isObject() ? std::dynamic_pointer_cast<R>(v.asObject()) : nullptr;
-                        if (!r || r->table().get() != &t) badArgument(0);
-                        rows.push_back(r->data());
-                    }
-                }
-            } else {
-                rows = t.rows;
-            }
-            std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
-            return Value::object(copyTable(t, rows, cols));
-        });
-}
-
 } // namespace
 
 // ---- columns, rows, table ----------------------------------------------------
 
 const ClassInfo& ColumnObject::cls() {
-    static ClassInfo c("КолонкаТаблицыЗначений", "ValueTableColumn");
-    return c;
+    static ClassInfo info("КолонкаТаблицыЗначений", "ValueTableColumn");
+    static bool described = [] {
+        using C = ColumnObject;
+        info.property<C>(
+                "Имя", "Name", [](C& c) { return Value::string(c.data.name); },
+                [](C& c, const Value& v) {
+                    Str name = bsl::presentation(v);
+                    auto t = c.table();
+                    if (!validName(name)) raise("Неверное имя колонки");
+                    if (t) {
+                        int other = t->findColumn(foldName(name));
+                        if (other >= 0 && t->columns[static_cast<size_t>(other)].get() != &c)
+                            raise(u("Колонка с таким именем уже существует (") + name + U")");
+                    }
+                    c.data.name = name;
+                    if (t) t->reindexColumns();
+                })
+            .property<C>(
+                "Заголовок", "Title", [](C& c) { return Value::string(c.data.title); },
+                [](C& c, const Value& v) { c.data.title = bsl::presentation(v); })
+            .property<C>(
+                "Ширина", "Width", [](C& c) { return num(c.data.width); },
+                [](C& c, const Value& v) {
+                    auto w = toNumber(v).truncate().toInt64();
+                    c.data.width = w ? *w : 0;
+                })
+            .property<C>("ТипЗначения", "ValueType", [](C& c) { return c.data.valueType; });
+        return true;
+    }();
+    (void)described;
+    return info;
 }
 const ClassInfo& ColumnsObject::cls() {
-    static ClassInfo c("КоллекцияКолонокТаблицыЗначений", "ValueTableColumnCollection");
-    return c;
+    static ClassInfo info("КоллекцияКолонокТаблицыЗначений", "ValueTableColumnCollection");
+    static bool described = [] {
+        using K = ColumnsObject;
+        auto addColumn = [](K& k, Args x, size_t at, size_t from) {
+            Str name = strArg(x, from);
+            Str title = given(x, from + 2) ? strArg(x, from + 2) : Str();
+            int64_t width = given(x, from + 3) ? intArg(x, from + 3) : 0;
+            return Value::object(k.table().addColumn(
+                name, at, from + 1 < x.size() ? x[from + 1] : Value(), title, width));
+        };
+        info.function<K>("Добавить", "Add", 1, 4,
+                         [addColumn](K& k, Interpreter& in, Args x) {
+                             in.checkSize(k.table().columns.size() + 1);
+                             return addColumn(k, x, k.table().columns.size(), 0);
+                         })
+            .function<K>("Вставить", "Insert", 2, 5,
+                         [addColumn](K& k, Interpreter& in, Args x) {
+                             in.checkSize(k.table().columns.size() + 1);
+                             int64_t at = intArg(x, 0);
+                             if (at < 0 || static_cast<size_t>(at) > k.table().columns.size())
+                                 raise("Индекс находится за границами диапазона");
+                             return addColumn(k, x, static_cast<size_t>(at), 1);
+                         })
+            .procedure<K>("Удалить", "Delete", 1, 1,
+                          [](K& k, Interpreter&, Args x) {
+                              k.table().removeColumn(k.table().columnIndex(x[0]));
+                          })
+            .function<K>("Количество", "Count", 0, 0,
+                         [](K& k, Interpreter&, Args) {
+                             return num(static_cast<int64_t>(k.table().columns.size()));
+                         })
+            .function<K>("Найти", "Find", 1, 1,
+                         [](K& k, Interpreter&, Args x) {
+                             int i = k.table().findColumn(foldName(strArg(x, 0)));
+                             return i < 0
+                                        ? Value()
+                                        : Value::object(k.table().columns[static_cast<size_t>(i)]);
+                         })
+            .function<K>("Индекс", "IndexOf", 1, 1,
+                         [](K& k, Interpreter&, Args x) {
+                             for (size_t i = 0; i < k.table().columns.size(); ++i)
+                                 if (x[0].isObject() && k.table().columns[i] == x[0].asObject())
+                                     return num(static_cast<int64_t>(i));
+                             return num(-1);
+                         })
+            .procedure<K>("Очистить", "Clear", 0, 0, [](K& k, Interpreter&, Args) {
+                while (!k.table().columns.empty())
+                    k.table().removeColumn(k.table().columns.size() - 1);
+            });
+        return true;
+    }();
+    (void)described;
+    return info;
 }
 const ClassInfo& RowObject::cls() {
-    static ClassInfo c("СтрокаТаблицыЗначений", "ValueTableRow");
-    return c;
+    static ClassInfo info("СтрокаТаблицыЗначений", "ValueTableRow");
+    static bool described = [] {
+        info.function<R>("Владелец", "Owner", 0, 0,
+                         [](R& r, Interpreter&, Args) { return Value::object(r.table()); })
+            .function<R>("Получить", "Get", 1, 1,
+                         [](R& r, Interpreter&, Args x) { return r.getIndexed(x[0]); })
+            .procedure<R>("Установить", "Set", 2, 2,
+                          [](R& r, Interpreter&, Args x) { r.setIndexed(x[0], x[1]); });
+        return true;
+    }();
+    (void)described;
+    return info;
 }
 const ClassInfo& ValueTableObject::cls() {
-    static ClassInfo c("ТаблицаЗначений", "ValueTable");
-    return c;
+    static ClassInfo info("ТаблицаЗначений", "ValueTable");
+    static bool described = [] {
+        info.property<T>("Колонки", "Columns",
+                         [](T& t) {
+                             return Value::object(std::make_shared<ColumnsObject>(
+                                 std::static_pointer_cast<T>(t.shared_from_this())));
+                         })
+            .function<T>("Добавить", "Add", 0, 0,
+                         [](T& t, Interpreter& in, Args) {
+                             in.checkSize(t.rows.size() + 1);
+                             return t.rowValue(t.insertRow(t.rows.size()));
+                         })
+            .function<T>("Вставить", "Insert", 1, 1,
+                         [](T& t, Interpreter& in, Args x) {
+                             in.checkSize(t.rows.size() + 1);
+                             return t.rowValue(t.insertRow(t.rowIndex(x[0], true)));
+                         })
+            .procedure<T>("Удалить", "Delete", 1, 1,
+                          [](T& t, Interpreter&, Args x) { t.removeRow(t.rowIndex(x[0])); })
+            .function<T>(
+                "Количество", "Count", 0, 0,
+                [](T& t, Interpreter&, Args) { return num(static_cast<int64_t>(t.rows.size())); })
+            .procedure<T>("Очистить", "Clear", 0, 0,
+                          [](T& t, Interpreter&, Args) { t.clearRows(); })
+            .function<T>(
+                "Получить", "Get", 1, 1,
+                [](T& t, Interpreter&, Args x) { return t.rowValue(t.rows[t.rowIndex(x[0])]); })
+            .function<T>("Индекс", "IndexOf", 1, 1,
+                         [](T& t, Interpreter&, Args x) {
+                             const TableRow* row = rowData(x[0]);
+                             for (size_t i = 0; i < t.rows.size(); ++i)
+                                 if (row && t.rows[i].get() == row)
+                                     return num(static_cast<int64_t>(i));
+                             return num(-1);
+                         })
+            .function<T>("Найти", "Find", 1, 2,
+                         [](T& t, Interpreter&, Args x) {
+                             std::vector<size_t> cols =
+                                 columnList(t, x.size() > 1 ? x[1] : Value());
+                             for (const auto& r : t.rows)
+                                 for (size_t c : cols)
+                                     if (valuesEqual(r->values[c], x[0])) return t.rowValue(r);
+                             return Value();
+                         })
+            .function<T>("НайтиСтроки", "FindRows", 1, 1,
+                         [](T& t, Interpreter&, Args x) {
+                             auto& filter = objectArg<StructureObject>(x, 0);
+                             std::vector<Value> found;
+                             for (const auto& r : t.rows)
+                                 if (rowMatches(*r, t, filter)) found.push_back(t.rowValue(r));
+                             return makeArray(std::move(found));
+                         })
+            .function<T>("ВыгрузитьКолонку", "UnloadColumn", 1, 1,
+                         [](T& t, Interpreter&, Args x) {
+                             size_t c = t.columnIndex(x[0]);
+                             std::vector<Value> values;
+                             values.reserve(t.rows.size());
+                             for (const auto& r : t.rows)
+                                 values.push_back(r->values[c]);
+                             return makeArray(std::move(values));
+                         })
+            .procedure<T>("ЗагрузитьКолонку", "LoadColumn", 2, 2,
+                          [](T& t, Interpreter& in, Args x) {
+                              const std::vector<Value>& values = arrayItems(x[0]);
+                              in.checkSize(values.size());
+                              size_t c = t.columnIndex(x[1]);
+                              for (size_t i = 0; i < values.size(); ++i) {
+                                  if (i >= t.rows.size()) t.insertRow(t.rows.size());
+                                  t.rows[i]->values[c] = values[i];
+                              }
+                          })
+            .procedure<T>("ЗаполнитьЗначения", "FillValues", 1, 2,
+                          [](T& t, Interpreter&, Args x) {
+                              std::vector<size_t> cols =
+                                  columnList(t, x.size() > 1 ? x[1] : Value());
+                              for (const auto& r : t.rows)
+                                  for (size_t c : cols)
+                                      r->values[c] = x[0];
+                          })
+            .function<T>("Итог", "Total", 1, 1,
+                         [](T& t, Interpreter&, Args x) {
+                             size_t c = t.columnIndex(x[0]);
+                             Decimal sum;
+                             for (const auto& r : t.rows)
+                                 if (r->values[c].isNumber()) sum = sum + r->values[c].asNumber();
+                             return Value::number(sum);
+                         })
+            .procedure<T>("Сортировать", "Sort", 1, 1,
+                          [](T& t, Interpreter&, Args x) { sortTable(t, strArg(x, 0)); })
+            .function<T>("Скопировать", "Copy", 0, 2, [](T& t, Interpreter&, Args x) {
+                std::vector<std::shared_ptr<TableRow>> rows;
+                if (given(x, 0)) {
+                    if (auto* filter = dynamic_cast<StructureObject*>(
+                            x[0].isObject() ? x[0].asObject().get() : nullptr)) {
+                        for (const auto& r : t.rows)
+                            if (rowMatches(*r, t, *filter)) rows.push_back(r);
+                    } else {
+                        for (const Value& v : arrayItems(x[0])) {
+                            auto r =
+                                v.isObject() ? std::dynamic_pointer_cast<R>(v.asObject()) : nullptr;
+                            if (!r || r->table().get() != &t) badArgument(0);
+                            rows.push_back(r->data());
+                        }
+                    }
+                } else {
+                    rows = t.rows;
+                }
+                std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
+                return Value::object(copyTable(t, rows, cols));
+            });
+        return true;
+    }();
+    (void)described;
+    return info;
 }
 
 bool ColumnsObject::getDynamic(const Str& folded, Value& out) {
@@ -497,8 +505,6 @@ Value makeValueTable() {
 }
 
 void registerValueTable(Interpreter& in) {
-    static bool described = (describe(), true);
-    (void)described;
     for (const ClassInfo* c : {&ColumnObject::cls(), &ColumnsObject::cls(), &RowObject::cls()})
         in.globals().addType(c->type());
     in.globals().addType(ValueTableObject::cls().type(),
