@@ -5,43 +5,76 @@
 namespace bsl {
 namespace {
 
-// The one table of what came when.
+// The one table of what came when. 7.7 is the oldest generation, so a row
+// since 8.1 is what the 7.7 dialect lacks.
 struct Since {
+    NameKind kind;
     const char* nameRu;
     const char* nameEn;
     Generation since;
 };
 
-const Since kGlobalNamesSince[] = {
-    {"СтрНайти", "StrFind", Generation::V83},
-    {"СтрРазделить", "StrSplit", Generation::V83},
-    {"СтрСоединить", "StrConcat", Generation::V83},
-    {"СтрШаблон", "StrTemplate", Generation::V83},
-    {"СтрНачинаетсяС", "StrStartsWith", Generation::V83},
-    {"СтрЗаканчиваетсяС", "StrEndsWith", Generation::V83},
-    {"СтрСравнить", "StrCompare", Generation::V83},
+constexpr NameKind G = NameKind::Global, K = NameKind::Keyword, D = NameKind::Directive;
+
+const Since kSince[] = {
+    {K, "Каждого", "Each", Generation::V81},
+    {K, "Из", "In", Generation::V81},
+    {K, "Новый", "New", Generation::V81},
+    {K, "Истина", "True", Generation::V81},
+    {K, "Ложь", "False", Generation::V81},
+    {K, "Неопределено", "Undefined", Generation::V81},
+    {K, "Null", "Null", Generation::V81},
+    {D, "НаКлиенте", "AtClient", Generation::V82},
+    {D, "НаСервере", "AtServer", Generation::V82},
+    {D, "НаСервереБезКонтекста", "AtServerNoContext", Generation::V82},
+    {D, "НаКлиентеНаСервереБезКонтекста", "AtClientAtServerNoContext", Generation::V82},
+    {D, "НаКлиентеНаСервере", "AtClientAtServer", Generation::V82},
+    {G, "СтрНайти", "StrFind", Generation::V83},
+    {G, "СтрРазделить", "StrSplit", Generation::V83},
+    {G, "СтрСоединить", "StrConcat", Generation::V83},
+    {G, "СтрШаблон", "StrTemplate", Generation::V83},
+    {G, "СтрНачинаетсяС", "StrStartsWith", Generation::V83},
+    {G, "СтрЗаканчиваетсяС", "StrEndsWith", Generation::V83},
+    {G, "СтрСравнить", "StrCompare", Generation::V83},
 };
+
+bool atLeast(Generation g, Generation since) {
+    return static_cast<int>(g) >= static_cast<int>(since);
+}
+
+// Directives came all at once: the generation of the earliest is when they came.
+Generation directivesSince() {
+    Generation first = Generation::V83;
+    for (const Since& s : kSince)
+        if (s.kind == NameKind::Directive && !atLeast(s.since, first)) first = s.since;
+    return first;
+}
 
 Generation featureSince(Feature f) {
     switch (f) {
     case Feature::Regions:
         return Generation::V83;
     case Feature::CompileDirectives:
-        return Generation::V82;
+        return directivesSince();
     }
     return Generation::V83;
 }
 
-const std::unordered_map<Str, Generation>& sinceByName() {
-    static const std::unordered_map<Str, Generation> table = [] {
-        std::unordered_map<Str, Generation> t;
-        for (const Since& s : kGlobalNamesSince) {
-            t.emplace(foldName(fromUtf8(s.nameRu)), s.since);
-            t.emplace(foldName(fromUtf8(s.nameEn)), s.since);
+using SinceTable = std::unordered_map<Str, Generation>;
+
+const SinceTable& sinceByName(NameKind kind) {
+    static const auto tables = [] {
+        std::unordered_map<int, SinceTable> t;
+        for (const Since& s : kSince) {
+            SinceTable& names = t[static_cast<int>(s.kind)];
+            names.emplace(foldName(fromUtf8(s.nameRu)), s.since);
+            names.emplace(foldName(fromUtf8(s.nameEn)), s.since);
         }
         return t;
     }();
-    return table;
+    static const SinceTable none;
+    auto it = tables.find(static_cast<int>(kind));
+    return it == tables.end() ? none : it->second;
 }
 
 } // namespace
@@ -60,13 +93,23 @@ Dialect dialectOf(Generation g) {
 
 bool hasFeature(Generation g, Feature f) {
     if (dialectOf(g) != Dialect::V8) return false;
-    return static_cast<int>(g) >= static_cast<int>(featureSince(f));
+    return atLeast(g, featureSince(f));
+}
+
+std::optional<Generation> nameSince(NameKind kind, const Str& foldedName) {
+    const SinceTable& t = sinceByName(kind);
+    auto it = t.find(foldedName);
+    if (it == t.end()) return std::nullopt;
+    return it->second;
+}
+
+bool hasName(Generation g, NameKind kind, const Str& foldedName) {
+    auto since = nameSince(kind, foldedName);
+    return !since || atLeast(g, *since);
 }
 
 bool hasGlobalName(Generation g, const Str& foldedName) {
-    auto it = sinceByName().find(foldedName);
-    if (it == sinceByName().end()) return true;
-    return static_cast<int>(g) >= static_cast<int>(it->second);
+    return hasName(g, NameKind::Global, foldedName);
 }
 
 } // namespace bsl

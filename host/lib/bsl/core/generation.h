@@ -23,8 +23,19 @@ enum class Feature {
 };
 
 bool hasFeature(Generation g, Feature f);
-// Global functions and properties that not every 8.x generation has, by name
-// (folded); names not in the table are in every generation of the dialect.
+
+// The kinds of names the table of generations knows.
+enum class NameKind {
+    Global,    // global functions and properties
+    Keyword,   // words of the language
+    Directive, // compilation directives, without the '&'
+};
+
+// Whether a name (folded) is in the table as that kind, and since when.
+std::optional<Generation> nameSince(NameKind kind, const Str& foldedName);
+// Names not in the table are in every generation of every dialect.
+bool hasName(Generation g, NameKind kind, const Str& foldedName);
+// Global functions and properties that not every 8.x generation has.
 bool hasGlobalName(Generation g, const Str& foldedName);
 
 } // namespace bsl

@@ -11,51 +11,52 @@ struct KeywordName {
     const char* ru;
     const char* en;
     Keyword keyword;
-    bool only8; // not a keyword of the 7.7 dialect
 };
 
 const KeywordName kKeywords[] = {
-    {"Если", "If", Keyword::If, false},
-    {"Тогда", "Then", Keyword::Then, false},
-    {"ИначеЕсли", "ElsIf", Keyword::ElsIf, false},
-    {"Иначе", "Else", Keyword::Else, false},
-    {"КонецЕсли", "EndIf", Keyword::EndIf, false},
-    {"Для", "For", Keyword::For, false},
-    {"Каждого", "Each", Keyword::Each, true},
-    {"Из", "In", Keyword::In, true},
-    {"По", "To", Keyword::To, false},
-    {"Пока", "While", Keyword::While, false},
-    {"Цикл", "Do", Keyword::Do, false},
-    {"КонецЦикла", "EndDo", Keyword::EndDo, false},
-    {"Процедура", "Procedure", Keyword::Procedure, false},
-    {"КонецПроцедуры", "EndProcedure", Keyword::EndProcedure, false},
-    {"Функция", "Function", Keyword::Function, false},
-    {"КонецФункции", "EndFunction", Keyword::EndFunction, false},
-    {"Перем", "Var", Keyword::Var, false},
-    {"Экспорт", "Export", Keyword::Export, false},
-    {"Знач", "Val", Keyword::Val, false},
-    {"Возврат", "Return", Keyword::Return, false},
-    {"Прервать", "Break", Keyword::Break, false},
-    {"Продолжить", "Continue", Keyword::Continue, false},
-    {"Попытка", "Try", Keyword::Try, false},
-    {"Исключение", "Except", Keyword::Except, false},
-    {"КонецПопытки", "EndTry", Keyword::EndTry, false},
-    {"ВызватьИсключение", "Raise", Keyword::Raise, false},
-    {"Новый", "New", Keyword::New, true},
-    {"И", "And", Keyword::And, false},
-    {"ИЛИ", "Or", Keyword::Or, false},
-    {"НЕ", "Not", Keyword::Not, false},
-    {"Истина", "True", Keyword::True, true},
-    {"Ложь", "False", Keyword::False, true},
-    {"Неопределено", "Undefined", Keyword::Undefined, true},
-    {"Null", "Null", Keyword::Null, true},
-    {"Перейти", "Goto", Keyword::Goto, false},
+    {"Если", "If", Keyword::If},
+    {"Тогда", "Then", Keyword::Then},
+    {"ИначеЕсли", "ElsIf", Keyword::ElsIf},
+    {"Иначе", "Else", Keyword::Else},
+    {"КонецЕсли", "EndIf", Keyword::EndIf},
+    {"Для", "For", Keyword::For},
+    {"Каждого", "Each", Keyword::Each},
+    {"Из", "In", Keyword::In},
+    {"По", "To", Keyword::To},
+    {"Пока", "While", Keyword::While},
+    {"Цикл", "Do", Keyword::Do},
+    {"КонецЦикла", "EndDo", Keyword::EndDo},
+    {"Процедура", "Procedure", Keyword::Procedure},
+    {"КонецПроцедуры", "EndProcedure", Keyword::EndProcedure},
+    {"Функция", "Function", Keyword::Function},
+    {"КонецФункции", "EndFunction", Keyword::EndFunction},
+    {"Перем", "Var", Keyword::Var},
+    {"Экспорт", "Export", Keyword::Export},
+    {"Знач", "Val", Keyword::Val},
+    {"Возврат", "Return", Keyword::Return},
+    {"Прервать", "Break", Keyword::Break},
+    {"Продолжить", "Continue", Keyword::Continue},
+    {"Попытка", "Try", Keyword::Try},
+    {"Исключение", "Except", Keyword::Except},
+    {"КонецПопытки", "EndTry", Keyword::EndTry},
+    {"ВызватьИсключение", "Raise", Keyword::Raise},
+    {"Новый", "New", Keyword::New},
+    {"И", "And", Keyword::And},
+    {"ИЛИ", "Or", Keyword::Or},
+    {"НЕ", "Not", Keyword::Not},
+    {"Истина", "True", Keyword::True},
+    {"Ложь", "False", Keyword::False},
+    {"Неопределено", "Undefined", Keyword::Undefined},
+    {"Null", "Null", Keyword::Null},
+    {"Перейти", "Goto", Keyword::Goto},
 };
 
 using KeywordTable = std::unordered_map<Str, Keyword>;
 
-const KeywordTable& keywordTable(Dialect dialect) {
-    static const KeywordTable v8 = [] {
+// Every keyword of every dialect; which of them a dialect has is the table of
+// generations' business.
+const KeywordTable& keywordTable() {
+    static const KeywordTable table = [] {
         KeywordTable t;
         for (const auto& k : kKeywords) {
             t.emplace(foldName(fromUtf8(k.ru)), k.keyword);
@@ -63,16 +64,19 @@ const KeywordTable& keywordTable(Dialect dialect) {
         }
         return t;
     }();
-    static const KeywordTable v77 = [] {
-        KeywordTable t;
-        for (const auto& k : kKeywords) {
-            if (k.only8) continue;
-            t.emplace(foldName(fromUtf8(k.ru)), k.keyword);
-            t.emplace(foldName(fromUtf8(k.en)), k.keyword);
-        }
-        return t;
-    }();
-    return dialect == Dialect::V77 ? v77 : v8;
+    return table;
+}
+
+// The oldest generation of the dialect: a keyword is the dialect's if it has it.
+Generation firstOf(Dialect dialect) {
+    return dialect == Dialect::V77 ? Generation::V77 : Generation::V81;
+}
+
+const Keyword* keywordIn(Dialect dialect, const Str& folded) {
+    auto it = keywordTable().find(folded);
+    if (it == keywordTable().end() || !hasName(firstOf(dialect), NameKind::Keyword, folded))
+        return nullptr;
+    return &it->second;
 }
 
 class Lexer {
@@ -165,11 +169,9 @@ private:
             if (isLetter(c)) {
                 t.text = readName();
                 t.folded = foldName(t.text);
-                const KeywordTable& kw = keywordTable(dialect_);
-                auto it = kw.find(t.folded);
-                if (it != kw.end()) {
+                if (const Keyword* k = keywordIn(dialect_, t.folded)) {
                     t.kind = TokenKind::Keyword;
-                    t.keyword = it->second;
+                    t.keyword = *k;
                 } else {
                     t.kind = TokenKind::Identifier;
                 }
@@ -524,10 +526,9 @@ std::vector<Token> tokenize(StrView source, const LexerOptions& options) {
 }
 
 bool findKeyword(Dialect dialect, const Str& folded, Keyword& out) {
-    const KeywordTable& t = keywordTable(dialect);
-    auto it = t.find(folded);
-    if (it == t.end()) return false;
-    out = it->second;
+    const Keyword* k = keywordIn(dialect, folded);
+    if (!k) return false;
+    out = *k;
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "bsl/lang/parser.h"
 
-#include <unordered_set>
 
 #include "bsl/core/errors.h"
 
@@ -37,16 +36,7 @@ const char* keywordText(Keyword k) {
 }
 
 bool knownDirective(const Str& folded) {
-    static const std::unordered_set<Str> names = [] {
-        std::unordered_set<Str> n;
-        for (const char* s :
-             {"НаКлиенте", "AtClient", "НаСервере", "AtServer", "НаСервереБезКонтекста",
-              "AtServerNoContext", "НаКлиентеНаСервереБезКонтекста", "AtClientAtServerNoContext",
-              "НаКлиентеНаСервере", "AtClientAtServer"})
-            n.insert(foldName(fromUtf8(s)));
-        return n;
-    }();
-    return names.count(folded) > 0;
+    return nameSince(NameKind::Directive, folded).has_value();
 }
 
 class Parser {
