@@ -67,34 +67,52 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 namespace {
 
-// RFC 1321.
-class Md5 {
+// The 64-byte block buffer and the length padding that MD5 and SHA-256
+// share; they differ only in the byte order of the length and in transform().
+template <class Hash, bool bigEndianLength> class BlockHash {
 public:
     void update(std::string_view data) {
         for (char c : data) {
             block_[used_++] = static_cast<unsigned char>(c);
             if (used_ == 64) {
-                transform();
+                static_cast<Hash*>(this)->transform();
                 used_ = 0;
             }
         }
         length_ += data.size();
     }
 
-    std::array<unsigned char, 16> finish() {
+protected:
+    // Pads the message with its length in bits and runs the last block(s).
+    void pad() {
         uint64_t bits = length_ * 8;
         block_[used_++] = 0x80;
         if (used_ > 56) {
             while (used_ < 64)
                 block_[used_++] = 0;
-            transform();
+            static_cast<Hash*>(this)->transform();
             used_ = 0;
         }
         while (used_ < 56)
             block_[used_++] = 0;
         for (int i = 0; i < 8; ++i)
-            block_[used_++] = static_cast<unsigned char>(bits >> (8 * i));
-        transform();
+            block_[used_++] =
+                static_cast<unsigned char>(bits >> (8 * (bigEndianLength ? 7 - i : i)));
+        static_cast<Hash*>(this)->transform();
+    }
+
+    unsigned char block_[64] = {};
+
+private:
+    size_t used_ = 0;
+    uint64_t length_ = 0;
+};
+
+// RFC 1321.
+class Md5 : public BlockHash<Md5, false> {
+public:
+    std::array<unsigned char, 16> finish() {
+        pad();
         std::array<unsigned char, 16> digest{};
         for (int i = 0; i < 16; ++i)
             digest[static_cast<size_t>(i)] =
@@ -103,6 +121,7 @@ public:
     }
 
 private:
+    friend class BlockHash<Md5, false>; // calls transform()
     static uint32_t rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
     void transform() {
@@ -157,39 +176,13 @@ private:
     }
 
     uint32_t state_[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    unsigned char block_[64] = {};
-    size_t used_ = 0;
-    uint64_t length_ = 0;
 };
 
 // FIPS 180-4.
-class Sha256 {
+class Sha256 : public BlockHash<Sha256, true> {
 public:
-    void update(std::string_view data) {
-        for (char c : data) {
-            block_[used_++] = static_cast<unsigned char>(c);
-            if (used_ == 64) {
-                transform();
-                used_ = 0;
-            }
-        }
-        length_ += data.size();
-    }
-
     std::array<unsigned char, 32> finish() {
-        uint64_t bits = length_ * 8;
-        block_[used_++] = 0x80;
-        if (used_ > 56) {
-            while (used_ < 64)
-                block_[used_++] = 0;
-            transform();
-            used_ = 0;
-        }
-        while (used_ < 56)
-            block_[used_++] = 0;
-        for (int i = 7; i >= 0; --i)
-            block_[used_++] = static_cast<unsigned char>(bits >> (8 * i));
-        transform();
+        pad();
         std::array<unsigned char, 32> digest{};
         for (int i = 0; i < 32; ++i)
             digest[static_cast<size_t>(i)] =
@@ -198,6 +191,7 @@ public:
     }
 
 private:
+    friend class BlockHash<Sha256, true>; // calls transform()
     static uint32_t rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
     void transform() {
@@ -243,9 +237,6 @@ private:
 
     uint32_t state_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    unsigned char block_[64] = {};
-    size_t used_ = 0;
-    uint64_t length_ = 0;
 };
 
 template <typename Digest> std::string hexDigest(std::string_view bytes) {
