@@ -1,0 +1,16 @@
+#include "platform/processing/processing.h"
+
+namespace bsl::processing {
+
+const Form* Processing::findForm(std::string_view formName) const {
+    for (const auto& f : forms)
+        if (f.name == formName) return &f;
+    return nullptr;
+}
+
+ProcessingError::ProcessingError(std::filesystem::path file, int line, const std::string& reason)
+    : std::runtime_error(file.string() + (line > 0 ? "(" + std::to_string(line) + ")" : "") + ": " +
+                         reason),
+      file_(std::move(file)), line_(line) {}
+
+} // namespace bsl::processing

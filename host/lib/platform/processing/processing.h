@@ -1,0 +1,133 @@
+// An external processing as its source folder describes it: the designer's
+// dump to files (hierarchical) for the processing and its managed forms, and
+// our own XML description in place of an ordinary form's binary layout
+// (docs/processing.md). This is the model only; the readers fill it
+// (processing/reader.h) and the forms layer runs it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bsl::processing {
+
+// A value type as the designer writes it: one or more type names
+// ("xs:string", "xs:decimal", "xs:boolean", "xs:dateTime",
+// "cfg:CatalogRef.Клиенты", "v8:ValueTable", "v8:ValueListType", ...) and the
+// qualifiers that apply.
+struct TypeDescription {
+    std::vector<std::string> types;
+    int stringLength = 0; // 0: unlimited
+    bool fixedLength = false;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool nonNegative = false;
+    std::string dateFractions; // "Date", "Time", "DateTime"
+};
+
+struct Attribute {
+    std::string name;
+    std::string synonym;
+    TypeDescription type;
+};
+
+struct TabularSection {
+    std::string name;
+    std::string synonym;
+    std::vector<Attribute> columns;
+};
+
+struct Template {
+    std::string name;
+    std::string synonym;
+    std::string templateType;       // "BinaryData", "SpreadsheetDocument", "TextDocument", ...
+    std::filesystem::path dataFile; // Templates/<T>/Ext/Template.*; empty when absent
+};
+
+enum class FormKind { Ordinary, Managed };
+
+// One element of a form's layout. `kind` is the element's class as the form
+// model names it: for ordinary forms the Russian names (ПолеВвода, Надпись,
+// Кнопка, ТабличноеПоле, ПолеСписка, ПолеВыбора, Флажок, Переключатель,
+// КоманднаяПанель, Подменю, Разделитель); for managed forms the logform
+// element names (InputField, LabelDecoration, LabelField, Button, Table,
+// UsualGroup, Popup, CommandBar, CheckBoxField, RadioButtonField, Pages,
+// Page, ButtonGroup).
+struct FormElement {
+    std::string kind;
+    std::string name;
+    std::string title;
+    std::string dataPath;                          // ordinary: Данные; managed: DataPath
+    std::string command;                           // a managed button's command ("Form.Command.X")
+    std::map<std::string, std::string> events;     // event name -> handler procedure
+    std::map<std::string, std::string> properties; // everything else, as written
+    // A choice list given in the layout (ПолеВыбора, RadioButtonField...):
+    // value and presentation.
+    std::vector<std::pair<std::string, std::string>> choiceList;
+    std::vector<FormElement> children;
+};
+
+// A managed form's attribute (or an ordinary form's own attribute).
+struct FormAttribute {
+    std::string name;
+    std::string title;
+    TypeDescription type;
+    bool mainAttribute = false; // Объект: the processing itself
+    bool savedData = false;
+    std::vector<Attribute> columns; // for value tables and trees
+};
+
+struct FormCommand {
+    std::string name;
+    std::string title;
+    std::string action; // handler procedure
+};
+
+struct Form {
+    std::string name;
+    std::string synonym;
+    FormKind kind = FormKind::Ordinary;
+    std::string title;
+    std::map<std::string, std::string> events; // form events -> handler procedure
+    std::vector<FormElement> elements;
+    std::vector<FormAttribute> attributes;
+    std::vector<FormCommand> commands;
+    std::filesystem::path modulePath; // Forms/<F>/Ext/Form/Module.bsl
+    std::string moduleText;           // UTF-8, without a byte-order mark
+};
+
+struct Processing {
+    std::string name;
+    std::string synonym;
+    std::string comment;
+    std::string formatVersion;
+    std::vector<Attribute> attributes;
+    std::vector<TabularSection> tabularSections;
+    std::vector<Form> forms;
+    std::vector<Template> templates;
+    std::string defaultForm; // main form (form name, without the owner's prefix)
+    std::string auxiliaryForm;
+    std::string defaultManagedForm; // main form of the managed client, where declared apart
+    std::filesystem::path rootFile; // <Name>.xml
+    std::filesystem::path objectModulePath;
+    std::string objectModuleText; // UTF-8, without a byte-order mark; empty when absent
+
+    const Form* findForm(std::string_view formName) const;
+};
+
+// A source folder that cannot be read: which file, where, and why.
+class ProcessingError : public std::runtime_error {
+public:
+    ProcessingError(std::filesystem::path file, int line, const std::string& reason);
+    const std::filesystem::path& file() const { return file_; }
+    int line() const { return line_; }
+
+private:
+    std::filesystem::path file_;
+    int line_;
+};
+
+} // namespace bsl::processing
