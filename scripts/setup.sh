@@ -14,6 +14,7 @@ packages=(
     # libraries
     libxml2-dev libssl-dev libgtest-dev libgmock-dev googletest
     libbenchmark-dev libgmp-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev
+    libcurl4-openssl-dev
     # tests
     wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
     # wine's NTLM and Negotiate run winbind's ntlm_auth; a Russian UTF-8
