@@ -1,0 +1,113 @@
+// A scripted session: a processing opened in the stand-in platform for a
+// generation and a client mode, over an infobase, with the person's steps
+// applied one by one and the dialogs answered from a queue. The C++ test
+// API (tests drive it directly) and the engine behind `bsl-run session`.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bsl/core/generation.h"
+#include "bsl/lang/interpreter.h"
+#include "platform/forms/form.h"
+#include "platform/forms/processing_object.h"
+#include "platform/forms/windows.h"
+#include "platform/ui/scripted_user.h"
+#include "platform/ui/transcript.h"
+
+namespace bsl::infobase {
+class Infobase;
+}
+
+namespace bsl::session {
+
+struct SessionOptions {
+    std::filesystem::path processing; // the source folder or its root XML
+    Generation generation = Generation::V83;
+    forms::ClientMode client = forms::ClientMode::Ordinary;
+    // The infobase: a description (JSON, loaded into a fresh file under the
+    // temporary folder) or a prepared SQLite file; neither: no infobase.
+    std::filesystem::path infobaseDescription;
+    std::filesystem::path infobaseFile;
+    std::string userName;       // ИмяПользователя
+    nlohmann::json savedValues; // key -> value preset in the user's saved values
+    std::optional<DateTime> now; // ТекущаяДата; the machine's clock when absent
+    std::vector<std::filesystem::path> trustedCaFiles;
+    std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
+    nlohmann::json answers = nlohmann::json::array(); // the scripted user's answers
+};
+
+class Session {
+public:
+    // Reads the processing, registers the platform's services and loads the
+    // processing object (its module's body runs). Throws
+    // processing::ProcessingError, infobase::DescriptionError, ScriptError
+    // (the object module), ui::SessionError.
+    explicit Session(SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Interpreter& interpreter() { return *in_; }
+    ui::Transcript& transcript() { return *transcript_; }
+    ui::ScriptedUser& user() { return *user_; }
+    forms::ProcessingObject& processing() { return *object_; }
+    std::shared_ptr<infobase::Infobase> infobase() const { return infobase_; }
+
+    // --- steps: each acts on the active form, only on what the person can
+    // reach; anything else is a ui::SessionError naming it.
+    // Opens the processing's main form for the client mode (or the named one).
+    forms::Form& openForm(const std::string& name = {});
+    forms::Form& activeForm() const;
+    // Types text into a field, chooses a list value, sets a flag: by what the
+    // element is (see docs/session.md).
+    void setField(const std::string& element, const nlohmann::json& value);
+    void press(const std::string& element);
+    // A command bar's button or a sub-menu's item: path of captions or names.
+    void command(const std::string& commandBar, const std::vector<std::string>& path);
+    void startChoice(const std::string& element);
+    void selectRow(const std::string& table, const nlohmann::json& row);
+    void addRow(const std::string& table);
+    void editCell(const std::string& table, const std::string& column, const nlohmann::json& value);
+    void deleteRow(const std::string& table);
+    // In an open choice form: items or groups by name or code ({"code": ...}),
+    // each chosen as the person double-clicks it.
+    void pick(const nlohmann::json& items);
+    void closeForm();
+    // One step of a session file ({"step":"press","element":...}).
+    void step(const nlohmann::json& step);
+    // Steps are also taken while a modal form is open: queued ones first.
+    void queueSteps(const nlohmann::json& steps);
+
+    // {"event":"end","forms":[...],"saved":{...}} for the open forms.
+    nlohmann::json endEvent() const;
+
+private:
+    void runModal(forms::Form& form);
+
+    SessionOptions options_;
+    std::unique_ptr<Interpreter> in_;
+    std::shared_ptr<ui::Transcript> transcript_;
+    std::shared_ptr<ui::ScriptedUser> user_;
+    std::shared_ptr<infobase::Infobase> infobase_;
+    std::shared_ptr<forms::ProcessingObject> object_;
+    std::filesystem::path scratch_; // the temporary folder of an infobase made from a description
+    nlohmann::json pending_ = nlohmann::json::array();
+    size_t pendingAt_ = 0;
+};
+
+// Runs a session file (docs/session.md): the transcript of what happened,
+// ending with the end event. A SessionError ends it early: its text in
+// `error`, the transcript so far in `transcript`.
+struct SessionRun {
+    nlohmann::json transcript = nlohmann::json::array();
+    std::string error; // empty when the session ran to its end
+};
+SessionRun runSessionFile(const std::filesystem::path& file);
+
+} // namespace bsl::session
