@@ -44,6 +44,15 @@ private:
 
 } // namespace
 
+std::optional<size_t> UserInterface::chooseItem(const Str&, const Str&, const std::vector<Str>&,
+                                                std::optional<size_t>) {
+    raise("Интерактивная работа с пользователем невозможна");
+}
+
+void UserInterface::notifyLater(const Value&, Value) {
+    raise("Интерактивная работа с пользователем невозможна");
+}
+
 std::shared_ptr<UserInterface> consoleUserInterface() {
     return std::make_shared<ConsoleUserInterface>();
 }

@@ -6,11 +6,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "bsl/core/date_time.h"
 #include "bsl/core/errors.h"
+#include "bsl/core/value.h"
 
 namespace bsl {
 
@@ -21,6 +24,16 @@ public:
     virtual ~UserInterface() = default;
     // Сообщить: one call, one line of the message window.
     virtual void message(const Str& text) = 0;
+    // A list the person picks one item from (СписокЗначений.ВыбратьЭлемент;
+    // `dialog` is the method's name): the index picked, or none when
+    // cancelled. A session without dialogs refuses, as a non-interactive
+    // session of the platform does.
+    virtual std::optional<size_t> chooseItem(const Str& dialog, const Str& title,
+                                             const std::vector<Str>& items,
+                                             std::optional<size_t> initial);
+    // Calls a notification (ОписаниеОповещения) with the result once the
+    // current event handler ends (ПоказатьВыборЭлемента and the like).
+    virtual void notifyLater(const Value& notification, Value result);
 };
 
 // ТекущаяДата.
