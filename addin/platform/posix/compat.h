@@ -24,7 +24,8 @@ void setUserLocale(const Locale& locale); // default: Russian conventions
 std::size_t liveStrings();
 std::size_t liveArrays();
 
-// The file that holds HKEY_CLASSES_ROOT. Default:
+// The file that holds HKEY_CLASSES_ROOT: the path set here, else the one
+// NOMVEX_CLASSES_ROOT names (shared by every module of the process), else
 // $XDG_CONFIG_HOME/nomvex/classes_root.reg (or ~/.config/...).
 std::filesystem::path registryStorePath();
 void setRegistryStorePath(const std::filesystem::path& path);
@@ -38,6 +39,8 @@ struct RegistryEntry {
     std::size_t namedValues = 0;
 };
 std::vector<RegistryEntry> registryEntries();
+// The same for the store in a given file.
+std::vector<RegistryEntry> registryEntries(const std::filesystem::path& store);
 
 // Path of the add-in "module" as reported to modulePath(); defaults to the
 // running executable. Lets tests place the module in a folder of their own.

@@ -77,14 +77,18 @@ std::u16string unescape(const std::string& text) {
     return nomvex::text::fromUtf8(out);
 }
 
-const std::filesystem::path& storePath() {
-    if (g_storePath.empty()) g_storePath = defaultStorePath();
-    return g_storePath;
+// One store per process, as HKEY_CLASSES_ROOT is one per machine: every
+// module's copy of this layer (the host's and each loaded add-in's) finds it
+// through NOMVEX_CLASSES_ROOT unless this copy was told a path of its own.
+std::filesystem::path storePath() {
+    if (!g_storePath.empty()) return g_storePath;
+    if (const char* shared = std::getenv("NOMVEX_CLASSES_ROOT"); shared && *shared) return shared;
+    return defaultStorePath();
 }
 
-Store load() {
+Store load(const std::filesystem::path& file) {
     Store store;
-    std::ifstream in(storePath());
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         const auto tab = line.find('\t');
@@ -98,10 +102,15 @@ Store load() {
     return store;
 }
 
+Store load() {
+    return load(storePath());
+}
+
 bool save(const Store& store) {
     std::error_code error;
     std::filesystem::create_directories(storePath().parent_path(), error);
-    const auto temporary = storePath().string() + ".tmp";
+    const auto path = storePath();
+    const auto temporary = path.string() + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
         if (!out) return false;
@@ -110,7 +119,7 @@ bool save(const Store& store) {
                 << (value.hasDefault ? "=" + escape(value.defaultValue) : std::string("-")) << '\n';
         if (!out.flush()) return false;
     }
-    std::filesystem::rename(temporary, storePath(), error);
+    std::filesystem::rename(temporary, path, error);
     return !error;
 }
 
@@ -129,9 +138,13 @@ void setRegistryStorePath(const std::filesystem::path& path) {
 }
 
 std::vector<RegistryEntry> registryEntries() {
+    return registryEntries(registryStorePath());
+}
+
+std::vector<RegistryEntry> registryEntries(const std::filesystem::path& store) {
     std::lock_guard lock(g_mutex);
     std::vector<RegistryEntry> entries;
-    for (const auto& [_, value] : load())
+    for (const auto& [_, value] : load(store))
         entries.push_back({value.key, value.hasDefault, value.defaultValue, 0});
     return entries;
 }
