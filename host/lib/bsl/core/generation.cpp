@@ -36,6 +36,12 @@ const Since kSince[] = {
     {G, "СтрНачинаетсяС", "StrStartsWith", Generation::V83},
     {G, "СтрЗаканчиваетсяС", "StrEndsWith", Generation::V83},
     {G, "СтрСравнить", "StrCompare", Generation::V83},
+    {G, "ЗащищенноеСоединениеOpenSSL", "OpenSSLSecureConnection", Generation::V82},
+    {G, "СертификатКлиентаФайл", "FileClientCertificate", Generation::V82},
+    {G, "СертификатыУдостоверяющихЦентровФайл", "FileCertificationAuthorityCertificates",
+     Generation::V82},
+    {G, "HTTPЗапрос", "HTTPRequest", Generation::V83},
+    {G, "HTTPОтвет", "HTTPResponse", Generation::V83},
 };
 
 bool atLeast(Generation g, Generation since) {
