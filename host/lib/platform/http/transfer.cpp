@@ -1,0 +1,155 @@
+#include "platform/http/transfer.h"
+
+#include <memory>
+
+#include <strings.h>
+
+#include <curl/curl.h>
+
+namespace bsl::http {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// libcurl's global set-up is not thread-safe: done once, before any handle.
+void initialiseOnce() {
+    static const bool done = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw TransferError("Ошибка работы с Интернет: libcurl could not be initialised");
+        return true;
+    }();
+    (void)done;
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* out) {
+    auto& headers = *static_cast<Headers*>(out);
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    // A status line starts the headers of another answer (after 100 Continue).
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers.clear();
+        return size * count;
+    }
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        size_t value = colon + 1;
+        while (value < line.size() && (line[value] == ' ' || line[value] == '\t'))
+            ++value;
+        headers.emplace_back(line.substr(0, colon), line.substr(value));
+    }
+    return size * count;
+}
+
+template <class T> void set(CURL* c, CURLoption option, T value) {
+    if (curl_easy_setopt(c, option, value) != CURLE_OK)
+        throw TransferError("Ошибка работы с Интернет: " + std::string("libcurl refused option ") +
+                            std::to_string(option));
+}
+
+bool hasHeader(const Headers& headers, const char* name) {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+std::string failureText(int curlCode) {
+    // The platform words a failed server check (an unknown authority or a
+    // name the certificate does not carry) in its own terms; everything else
+    // it passes on in libcurl's.
+    if (curlCode == CURLE_PEER_FAILED_VERIFICATION) return "Удаленный узел не прошел проверку";
+    return curl_easy_strerror(static_cast<CURLcode>(curlCode));
+}
+
+TransferResponse perform(const TransferRequest& request) {
+    initialiseOnce();
+    Easy easy(curl_easy_init());
+    if (!easy) throw TransferError("Ошибка работы с Интернет: libcurl could not start a transfer");
+    CURL* c = easy.get();
+    TransferResponse response;
+
+    set(c, CURLOPT_URL, request.url.c_str());
+    set(c, CURLOPT_NOSIGNAL, 1L);
+    set(c, CURLOPT_WRITEFUNCTION, collectBody);
+    set(c, CURLOPT_WRITEDATA, &response.body);
+    set(c, CURLOPT_HEADERFUNCTION, collectHeader);
+    set(c, CURLOPT_HEADERDATA, &response.headers);
+    set(c, CURLOPT_FOLLOWLOCATION, 0L);
+    if (request.timeoutSeconds > 0) {
+        set(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
+        set(c, CURLOPT_CONNECTTIMEOUT, request.timeoutSeconds);
+    }
+
+    set(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caBundle.empty()) {
+        set(c, CURLOPT_CAINFO, request.caBundle.c_str());
+        // Only the bundle: the authorities the session trusts, nothing else.
+        set(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    if (!request.clientCertificate.empty()) {
+        set(c, CURLOPT_SSLCERT, request.clientCertificate.c_str());
+        set(c, CURLOPT_SSLKEY, request.clientCertificate.c_str());
+    }
+
+    if (!request.user.empty()) {
+        set(c, CURLOPT_USERNAME, request.user.c_str());
+        set(c, CURLOPT_PASSWORD, request.password.c_str());
+        set(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+    // An empty proxy turns off the environment's (http_proxy...) too.
+    set(c, CURLOPT_PROXY, request.proxy.c_str());
+    if (!request.proxy.empty() && !request.proxyUser.empty()) {
+        set(c, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        set(c, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    }
+
+    curl_slist* raw = nullptr;
+    List list;
+    auto add = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(raw, line.c_str());
+        if (!next) throw TransferError("Ошибка работы с Интернет: out of memory");
+        raw = next;
+        list.release();
+        list.reset(raw);
+    };
+    for (const auto& [name, value] : request.headers)
+        add(name + ": " + value);
+    if (request.body) {
+        // The body goes as it is: no form content type unless the script set
+        // one, and no wait for 100 Continue.
+        if (!hasHeader(request.headers, "Content-Type")) add("Content-Type:");
+        add("Expect:");
+        set(c, CURLOPT_POSTFIELDS, request.body->data());
+        set(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    }
+    if (request.method == "GET" && !request.body) {
+        set(c, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        set(c, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "POST" || !request.body) {
+        set(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (raw) set(c, CURLOPT_HTTPHEADER, raw);
+
+    const CURLcode result = curl_easy_perform(c);
+    if (result != CURLE_OK) throw TransferError("Ошибка работы с Интернет: " + failureText(result));
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+} // namespace bsl::http
