@@ -60,6 +60,11 @@ public:
         auto it = entries_.find(std::type_index(typeid(S)));
         return it == entries_.end() ? nullptr : static_cast<S*>(it->second.get());
     }
+    // The service as shared, for a layer that wraps the one it replaces.
+    template <class S> std::shared_ptr<S> shared() const {
+        auto it = entries_.find(std::type_index(typeid(S)));
+        return it == entries_.end() ? nullptr : std::static_pointer_cast<S>(it->second);
+    }
     // The service, or the script error a platform without it would give.
     template <class S> S& get() const {
         if (S* s = find<S>()) return *s;

@@ -3,6 +3,7 @@
 #include "bsl/stdlib/args.h"
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -18,23 +19,25 @@ private:
     const ClassInfo& cls_;
 };
 
-struct EnumDef {
-    const char* ru;
-    const char* en;
-    const char* valueTypeRu;
-    const char* valueTypeEn;
-    std::vector<std::pair<const char*, const char*>> members;
-};
-
 struct BuiltEnum {
     const ClassInfo* valueClass;
     Value enumObject;
 };
 
+std::unordered_map<std::string, BuiltEnum>& builtEnums() {
+    static std::unordered_map<std::string, BuiltEnum> built;
+    return built;
+}
+
+const BuiltEnum* findBuiltEnum(const char* ru) {
+    auto it = builtEnums().find(ru);
+    return it == builtEnums().end() ? nullptr : &it->second;
+}
+
 // Built once per program: the values refer to their class descriptions.
 const BuiltEnum& buildEnum(const EnumDef& def) {
     static std::deque<ClassInfo> classes;
-    static std::unordered_map<std::string, BuiltEnum> built;
+    auto& built = builtEnums();
     auto it = built.find(def.ru);
     if (it != built.end()) return it->second;
     ClassInfo& valueClass = classes.emplace_back(def.valueTypeRu, def.valueTypeEn);
@@ -47,6 +50,8 @@ const BuiltEnum& buildEnum(const EnumDef& def) {
     return built.emplace(def.ru, BuiltEnum{&valueClass, enumObject}).first->second;
 }
 
+} // namespace
+
 void defineEnum(Interpreter& in, const EnumDef& def) {
     const BuiltEnum& e = buildEnum(def);
     in.globals().addType(e.valueClass->type());
@@ -55,7 +60,12 @@ void defineEnum(Interpreter& in, const EnumDef& def) {
         GlobalProperty{u(def.ru), u(def.en), [enumObject](Interpreter&) { return enumObject; }});
 }
 
-} // namespace
+Value enumMember(const char* enumRu, StrView memberRu) {
+    const BuiltEnum* e = findBuiltEnum(enumRu);
+    if (!e) throw std::logic_error(std::string("system enumeration not defined: ") + enumRu);
+    Str name(memberRu);
+    return getProperty(e->enumObject.asObject(), foldName(name), name);
+}
 
 bool isEnumValue(const Value& v, StrView nameRu) {
     if (!v.isObject()) return false;
