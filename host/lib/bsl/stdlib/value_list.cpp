@@ -75,6 +75,17 @@ void sortBy(L& l, const Value& direction, bool byText) {
     });
 }
 
+// The person picks an item of the list: the title and the initial item are
+// the arguments from `first` on.
+std::optional<size_t> chooseItem(L& l, Interpreter& in, const Str& dialog, Args x, size_t first) {
+    std::optional<size_t> initial;
+    if (given(x, first + 1)) initial = itemPosition(l, x[first + 1]);
+    std::vector<Str> shown;
+    for (const auto& item : l.items)
+        shown.push_back(item->presentation());
+    return in.services().get<UserInterface>().chooseItem(dialog, strArg(x, first), shown, initial);
+}
+
 } // namespace
 
 const ClassInfo& ValueListItem::cls() {
@@ -162,12 +173,27 @@ const ClassInfo& ValueListObject::cls() {
             .procedure<L>(
                 "СортироватьПоПредставлению", "SortByPresentation", 0, 1,
                 [](L& l, Interpreter&, Args x) { sortBy(l, x.empty() ? Value() : x[0], true); })
-            .function<L>("Скопировать", "Copy", 0, 0, [](L& l, Interpreter&, Args) {
-                auto copy = std::make_shared<L>();
-                for (const auto& item : l.items)
-                    copy->add(item->value, item->text, item->check, item->picture);
-                return Value::object(copy);
-            });
+            .function<L>("Скопировать", "Copy", 0, 0,
+                         [](L& l, Interpreter&, Args) {
+                             auto copy = std::make_shared<L>();
+                             for (const auto& item : l.items)
+                                 copy->add(item->value, item->text, item->check, item->picture);
+                             return Value::object(copy);
+                         })
+            .function<L>("ВыбратьЭлемент", "ChooseItem", 0, 2,
+                         [](L& l, Interpreter& in, Args x) {
+                             auto picked = chooseItem(l, in, U"ВыбратьЭлемент", x, 0);
+                             return picked ? Value::object(l.items[*picked]) : Value();
+                         })
+            .procedure<L>("ПоказатьВыборЭлемента", "ShowChooseItem", 1, 3,
+                          [](L& l, Interpreter& in, Args x) {
+                              // The asynchronous dialogs came with 8.3.
+                              if (in.generation() < Generation::V83)
+                                  raise("Метод объекта не обнаружен (ПоказатьВыборЭлемента)");
+                              auto picked = chooseItem(l, in, U"ПоказатьВыборЭлемента", x, 1);
+                              in.services().get<UserInterface>().notifyLater(
+                                  x[0], picked ? Value::object(l.items[*picked]) : Value());
+                          });
         return true;
     }();
     (void)described;
