@@ -23,7 +23,6 @@ public:
 
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
-    Str presentation() const override;
     bool sameAs(const Object& other) const override;
     size_t identityHash() const override;
 
