@@ -105,6 +105,7 @@ void Interpreter::run(ModuleInstance& instance) {
 Value Interpreter::call(ModuleInstance& instance, const Str& name, std::vector<Value>& args) {
     const Method* m = instance.module().findMethod(foldName(name));
     if (!m) raise(u("Метод объекта не обнаружен (") + name + U")");
+    if (m->remote) return instance.callRemote(m->name, args);
     std::unique_ptr<bool[]> given(new bool[args.size() + 1]);
     for (size_t i = 0; i < args.size(); ++i)
         given[i] = true;

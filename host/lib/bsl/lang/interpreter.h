@@ -80,6 +80,17 @@ struct CompileOptions {
     // unqualified, first match wins (an object module sees its attributes, a
     // form module its form). Each instance binds objects to them, in order.
     std::vector<ContextShape> contexts;
+    // For a module compiled for one side of a split: where each method stands,
+    // given its compilation directives (folded, without '&'); the module's
+    // variables are declared only when `present`. Null: every method here,
+    // with the contexts.
+    std::function<MethodPlacement(const std::vector<Str>& directives)> placeMethod;
+    // False: the statements after the methods are not compiled (they belong
+    // to the other side).
+    bool compileBody = true;
+    // Global names (folded) this module does not see: they do not compile,
+    // and Новый of such a type fails when it runs, as for an unknown type.
+    std::shared_ptr<const std::unordered_set<Str>> hiddenGlobals;
 };
 
 class Interpreter {

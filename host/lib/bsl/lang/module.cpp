@@ -59,4 +59,11 @@ ModuleInstance::ModuleInstance(std::shared_ptr<const Module> module,
     variables_.resize(module_->variableNames.size());
 }
 
+Value ModuleInstance::callRemote(const Str& name, std::vector<Value>& args) {
+    if (!remoteCall_)
+        throw std::logic_error("module " + toUtf8(module_->name) + ": " + toUtf8(name) +
+                               " runs on the other side, and no remote call is set");
+    return remoteCall_(name, args);
+}
+
 } // namespace bsl

@@ -3,6 +3,7 @@
 // with its own variables and its own context objects.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,21 @@
 namespace bsl {
 
 struct Method;
+
+// Where a method stands in a module compiled for one side of a split module
+// (a managed form's module is compiled once for the client and once for the
+// server, from one text).
+struct MethodPlacement {
+    // False: compiled out on this side; calling it does not compile, as for
+    // an unknown name.
+    bool present = true;
+    // False: its body runs on the other side; a call goes through the
+    // instance's remote call (ModuleInstance::setRemoteCall).
+    bool local = true;
+    // False: the body sees neither the contexts nor the module variables, and
+    // calls only methods that need no context either.
+    bool context = true;
+};
 
 // The names a context object offers to a module that sees it unqualified
 // (an object module its attributes, a form module its form), known before
@@ -63,6 +79,12 @@ public:
     std::unordered_map<Str, Method*> methodIndex; // folded name
     std::unique_ptr<Method> body;                 // the statements after the methods
     std::vector<ContextShape> contexts;
+    // Global names (folded) the interpreter has but this module does not see:
+    // the client side of a managed form lacks the server's objects. Null: all.
+    std::shared_ptr<const std::unordered_set<Str>> hiddenGlobals;
+    bool hidesGlobal(const Str& folded) const {
+        return hiddenGlobals && hiddenGlobals->count(folded) > 0;
+    }
     // The global context the code's built-in calls and properties point into.
     const void* globals = nullptr;
 };
@@ -80,10 +102,17 @@ public:
     Value& variable(size_t i) { return variables_[i]; }
     const ObjectRef& context(size_t i) const { return contexts_[i]; }
 
+    // Runs a method whose body is on the other side of a split module; the
+    // arguments are passed by reference, as to a local method.
+    using RemoteCall = std::function<Value(const Str& name, std::vector<Value>& args)>;
+    void setRemoteCall(RemoteCall call) { remoteCall_ = std::move(call); }
+    Value callRemote(const Str& name, std::vector<Value>& args);
+
 private:
     std::shared_ptr<const Module> module_;
     std::vector<Value> variables_;
     std::vector<ObjectRef> contexts_;
+    RemoteCall remoteCall_;
 };
 
 } // namespace bsl

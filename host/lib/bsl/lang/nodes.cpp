@@ -249,6 +249,18 @@ Value TernaryExpr::eval(Frame& f) const {
 
 Value UserCallExpr::eval(Frame& f) const {
     EvaluatedArgs a(args, f);
+    if (method->remote) {
+        // The other side gets the whole argument list: skipped ones as their defaults.
+        std::vector<Value> passed(method->params.size());
+        for (size_t i = 0; i < passed.size(); ++i)
+            passed[i] =
+                i < a.size() && a.given()[i] ? a.values()[i] : method->params[i].defaultValue;
+        Value r = f.instance.callRemote(method->name, passed);
+        for (size_t i = 0; i < a.size(); ++i)
+            a.values()[i] = std::move(passed[i]);
+        a.writeBack(args, f, byRefMask(*method));
+        return r;
+    }
     Value r = invokeMethod(f.in, f.instance, *method, a.values(), a.given(), a.size());
     a.writeBack(args, f, byRefMask(*method));
     return r;
@@ -292,7 +304,9 @@ Value MethodCallExpr::eval(Frame& f) const {
 Value NewExpr::eval(Frame& f) const {
     if (typeNameExpr) {
         Str name = presentation(typeNameExpr->eval(f));
-        const Constructor* make = f.in.globals().findConstructor(foldName(name));
+        Str key = foldName(name);
+        const Constructor* make =
+            f.instance.module().hidesGlobal(key) ? nullptr : f.in.globals().findConstructor(key);
         if (!make) raise(u("Тип не определен (") + name + U")");
         std::vector<Value> params;
         if (argsArrayExpr) {
@@ -310,7 +324,8 @@ Value NewExpr::eval(Frame& f) const {
     }
     const GlobalContext& globals = f.in.globals();
     if (cachedVersion != globals.version()) {
-        cachedConstructor = globals.findConstructor(folded);
+        cachedConstructor =
+            f.instance.module().hidesGlobal(folded) ? nullptr : globals.findConstructor(folded);
         cachedVersion = globals.version();
     }
     if (!cachedConstructor) raise(u("Тип не определен (") + typeName + U")");

@@ -52,6 +52,8 @@ struct Method {
     bool isFunction = false;
     bool exported = false;
     std::vector<Str> directives; // &НаКлиенте etc., as written
+    bool remote = false;         // the body is on the other side of a split module
+    bool withContext = true;     // sees the module's contexts and variables
     std::vector<Param> params;
     std::vector<Str> localNames; // params first
     Block body;

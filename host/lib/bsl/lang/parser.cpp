@@ -1,6 +1,5 @@
 #include "bsl/lang/parser.h"
 
-
 #include "bsl/core/errors.h"
 
 namespace bsl {
@@ -43,9 +42,10 @@ class Parser {
 public:
     Parser(std::vector<Token> tokens, const Str& name, Interpreter& in,
            const CompileOptions& options)
-        : t_(std::move(tokens)), in_(in), module_(std::make_shared<Module>()) {
+        : t_(std::move(tokens)), in_(in), options_(options), module_(std::make_shared<Module>()) {
         module_->name = name;
         module_->contexts = options.contexts;
+        module_->hiddenGlobals = options.hiddenGlobals;
         module_->globals = &in.globals();
     }
 
@@ -56,13 +56,14 @@ public:
         while (!at(TokenKind::End)) {
             std::vector<Str> directives = parseDirectives();
             if (isKw(Keyword::Var) && !seenMethod && !seenStatement) {
-                parseModuleVars();
+                parseModuleVars(placement(directives).present);
             } else if (isKw(Keyword::Procedure) || isKw(Keyword::Function)) {
                 if (seenStatement) fail("Ожидается оператор");
                 parseMethod(std::move(directives));
                 seenMethod = true;
             } else {
                 if (!directives.empty()) fail("Ожидается объявление процедуры или функции");
+                if (!options_.compileBody) break; // the other side's statements
                 if (!seenStatement) {
                     method_ = module_->body.get();
                     locals_.clear();
@@ -109,7 +110,17 @@ private:
 
     // ---- module -------------------------------------------------------
 
-    // Module methods are known before any body is read, so calls may precede them.
+    MethodPlacement placement(const std::vector<Str>& directives) const {
+        if (!options_.placeMethod) return {};
+        std::vector<Str> folded;
+        for (const Str& d : directives)
+            folded.push_back(foldName(d));
+        return options_.placeMethod(folded);
+    }
+
+    // Module methods are known before any body is read, so calls may precede
+    // them. A method compiled out on this side of a split module is kept
+    // apart: its body is skipped and nobody can call it.
     void declareMethods() {
         for (size_t i = 0; i + 1 < t_.size(); ++i) {
             const Token& k = t_[i];
@@ -118,13 +129,23 @@ private:
                 continue;
             const Token& n = t_[i + 1];
             if (n.kind != TokenKind::Identifier) continue;
-            if (module_->methodIndex.count(n.folded))
+            if (module_->methodIndex.count(n.folded) || absent_.count(n.folded))
                 failAt(n, u("Процедура или функция с указанным именем уже определена (") + n.text +
                               U")");
+            std::vector<Str> directives;
+            for (size_t j = i; j > 0 && t_[j - 1].kind == TokenKind::Directive; --j)
+                directives.insert(directives.begin(), t_[j - 1].text);
+            MethodPlacement where = placement(directives);
             auto m = std::make_unique<Method>();
             m->name = n.text;
             m->isFunction = k.keyword == Keyword::Function;
             m->line = n.line;
+            m->remote = !where.local;
+            m->withContext = where.context;
+            if (!where.present) {
+                absent_.emplace(n.folded, std::move(m));
+                continue;
+            }
             module_->methodIndex.emplace(n.folded, m.get());
             module_->methods.push_back(std::move(m));
         }
@@ -142,10 +163,16 @@ private:
         return out;
     }
 
-    void parseModuleVars() {
+    void parseModuleVars(bool declare) {
         advance();
         for (;;) {
             const Token& n = expectIdentifier();
+            if (!declare) { // the other side's variables
+                if (isKw(Keyword::Export)) advance();
+                if (!isPunct(Punct::Comma)) break;
+                advance();
+                continue;
+            }
             if (module_->variableIndex.count(n.folded))
                 failAt(n, u("Переменная с таким именем уже определена (") + n.text + U")");
             bool exported = false;
@@ -167,7 +194,9 @@ private:
         bool isFunction = isKw(Keyword::Function);
         advance();
         const Token& nameTok = expectIdentifier();
-        Method* m = module_->methodIndex.at(nameTok.folded);
+        auto absent = absent_.find(nameTok.folded);
+        Method* m = absent != absent_.end() ? absent->second.get()
+                                            : module_->methodIndex.at(nameTok.folded);
         m->directives = std::move(directives);
         // the body's locals are kept aside while a method is read
         Method* savedMethod = method_;
@@ -220,7 +249,14 @@ private:
             expectPunct(Punct::Semicolon, ";");
         }
         Keyword end = isFunction ? Keyword::EndFunction : Keyword::EndProcedure;
-        m->body = parseBlock(false, false);
+        if (m->remote || absent != absent_.end()) {
+            // compiled on the other side, against its own names
+            while (!at(TokenKind::End) && !isKw(Keyword::EndProcedure) &&
+                   !isKw(Keyword::EndFunction))
+                advance();
+        } else {
+            m->body = parseBlock(false, false);
+        }
         expectKw(end);
         m->localNames = localNames_;
         method_ = savedMethod;
@@ -546,12 +582,13 @@ private:
             e->index = it->second;
             return e;
         }
-        if (int index = module_->findVariable(name.folded); index >= 0) {
+        const bool context = method_->withContext;
+        if (int index = context ? module_->findVariable(name.folded) : -1; index >= 0) {
             auto e = make<ModuleVarExpr>(name);
             e->index = index;
             return e;
         }
-        for (size_t i = 0; i < module_->contexts.size(); ++i) {
+        for (size_t i = 0; context && i < module_->contexts.size(); ++i) {
             if (module_->contexts[i].hasProperty(name.folded)) {
                 auto e = make<ContextPropertyExpr>(name);
                 e->context = i;
@@ -561,7 +598,10 @@ private:
             }
         }
         if (!forWrite) {
-            if (const GlobalProperty* p = in_.globals().findProperty(name.folded)) {
+            const GlobalProperty* p = module_->hidesGlobal(name.folded)
+                                          ? nullptr
+                                          : in_.globals().findProperty(name.folded);
+            if (p) {
                 auto e = make<GlobalPropertyExpr>(name);
                 e->property = p;
                 return e;
@@ -574,7 +614,9 @@ private:
     }
 
     ExprPtr resolveCall(const Token& name, ArgList args) {
-        if (const Method* m = module_->findMethod(name.folded)) {
+        const Method* m = module_->findMethod(name.folded);
+        if (m && m->withContext && !method_->withContext) m = nullptr; // needs the context it lacks
+        if (m) {
             auto e = make<UserCallExpr>(name);
             e->name = name.text;
             e->method = m;
@@ -582,7 +624,7 @@ private:
             pendingCalls_.push_back({e.get(), name});
             return e;
         }
-        for (size_t i = 0; i < module_->contexts.size(); ++i) {
+        for (size_t i = 0; method_->withContext && i < module_->contexts.size(); ++i) {
             if (module_->contexts[i].hasMethod(name.folded)) {
                 auto e = make<MethodCallExpr>(name);
                 e->context = i;
@@ -592,7 +634,9 @@ private:
                 return e;
             }
         }
-        if (const GlobalFunction* g = in_.globals().findFunction(name.folded)) {
+        const GlobalFunction* g =
+            module_->hidesGlobal(name.folded) ? nullptr : in_.globals().findFunction(name.folded);
+        if (g) {
             int n = static_cast<int>(args.items.size());
             if (n > g->maxArgs) failAt(name, u("Слишком много фактических параметров"));
             if (n < g->minArgs) failAt(name, u("Недостаточно фактических параметров"));
@@ -913,6 +957,9 @@ private:
     std::vector<Token> t_;
     size_t pos_ = 0;
     Interpreter& in_;
+    const CompileOptions& options_;
+    // Methods compiled out on this side of a split module, by folded name.
+    std::unordered_map<Str, std::unique_ptr<Method>> absent_;
     std::shared_ptr<Module> module_;
     Method* method_ = nullptr;
     std::unordered_map<Str, int> locals_;
