@@ -36,6 +36,7 @@ const Since kSince[] = {
     {G, "СтрНачинаетсяС", "StrStartsWith", Generation::V83},
     {G, "СтрЗаканчиваетсяС", "StrEndsWith", Generation::V83},
     {G, "СтрСравнить", "StrCompare", Generation::V83},
+    {G, "ХранилищеОбщихНастроек", "CommonSettingsStorage", Generation::V82},
     {G, "СообщениеПользователю", "UserMessage", Generation::V82},
     {G, "СтандартныйПериод", "StandardPeriod", Generation::V82},
     {G, "ВариантСтандартногоПериода", "StandardPeriodVariant", Generation::V82},
