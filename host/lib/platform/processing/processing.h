@@ -51,11 +51,18 @@ enum class FormKind { Ordinary, Managed };
 
 // One element of a form's layout. `kind` is the element's class as the form
 // model names it: for ordinary forms the Russian names (ПолеВвода, Надпись,
-// Кнопка, ТабличноеПоле, ПолеСписка, ПолеВыбора, Флажок, Переключатель,
-// КоманднаяПанель, Подменю, Разделитель); for managed forms the logform
-// element names (InputField, LabelDecoration, LabelField, Button, Table,
-// UsualGroup, Popup, CommandBar, CheckBoxField, RadioButtonField, Pages,
-// Page, ButtonGroup).
+// Кнопка, ТабличноеПоле with its Колонка children, ПолеСписка, ПолеВыбора,
+// Флажок, Переключатель, КоманднаяПанель, Подменю, Разделитель, Панель,
+// Страница, РамкаГруппы); for managed forms the logform element names
+// (InputField, LabelDecoration, LabelField, Button, Table, UsualGroup,
+// Popup, CommandBar, AutoCommandBar, CheckBoxField, RadioButtonField, Pages,
+// Page, ButtonGroup...). The form's own command bar of a managed form is its
+// first element, of kind AutoCommandBar.
+//
+// Events carry the built-in language's (Russian) names in both models:
+// ПриИзменении, Нажатие, Выбор, ПриАктивизацииСтроки...; the logform's
+// English names are translated on reading. A command-bar button's action in
+// an ordinary form is its Нажатие event.
 struct FormElement {
     std::string kind;
     std::string name;
@@ -95,8 +102,12 @@ struct Form {
     std::vector<FormElement> elements;
     std::vector<FormAttribute> attributes;
     std::vector<FormCommand> commands;
-    std::filesystem::path modulePath; // Forms/<F>/Ext/Form/Module.bsl
-    std::string moduleText;           // UTF-8, without a byte-order mark
+    std::vector<FormAttribute> parameters;         // a managed form's parameters (name, type)
+    std::map<std::string, std::string> properties; // other form properties, as written
+    std::filesystem::path metadataFile;            // Forms/<F>.xml
+    std::filesystem::path layoutFile;              // Form.xml or OrdinaryForm.xml
+    std::filesystem::path modulePath;              // Forms/<F>/Ext/Form/Module.bsl
+    std::string moduleText;                        // UTF-8, without a byte-order mark
 };
 
 struct Processing {
@@ -108,14 +119,24 @@ struct Processing {
     std::vector<TabularSection> tabularSections;
     std::vector<Form> forms;
     std::vector<Template> templates;
-    std::string defaultForm; // main form (form name, without the owner's prefix)
+    // The main form (DefaultForm) and the form opened in its place when the
+    // client cannot show the main form's kind (AuxiliaryForm): form names,
+    // without the owner's prefix; empty when not set.
+    std::string defaultForm;
     std::string auxiliaryForm;
-    std::string defaultManagedForm; // main form of the managed client, where declared apart
+    // The form the managed client opens: the main form when it is managed,
+    // else the auxiliary form when that is managed; empty when neither.
+    std::string defaultManagedForm;
     std::filesystem::path rootFile; // <Name>.xml
     std::filesystem::path objectModulePath;
     std::string objectModuleText; // UTF-8, without a byte-order mark; empty when absent
 
     const Form* findForm(std::string_view formName) const;
+    // The form a client of `clientKind` opens as the main one: the main or
+    // the auxiliary form of that kind, the main form first; for an ordinary
+    // client without one, the main form whatever its kind (the thick client
+    // shows managed forms too); null when there is none.
+    const Form* mainForm(FormKind clientKind) const;
 };
 
 // A source folder that cannot be read: which file, where, and why.
