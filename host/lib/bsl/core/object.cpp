@@ -58,6 +58,16 @@ const MethodDef* Object::findDynamicMethod(const Str&) {
     return nullptr;
 }
 
+bool Object::getDynamicAsWritten(const Str& folded, const Str&, Value& out) {
+    return getDynamic(folded, out);
+}
+bool Object::setDynamicAsWritten(const Str& folded, const Str&, const Value& value) {
+    return setDynamic(folded, value);
+}
+const MethodDef* Object::findDynamicMethodAsWritten(const Str& folded, const Str&) {
+    return findDynamicMethod(folded);
+}
+
 Str Object::presentation() const {
     return classInfo().type().nameRu;
 }
@@ -66,7 +76,7 @@ Value getProperty(const ObjectRef& obj, const Str& folded, const Str& shownName)
     int i = obj->classInfo().findProperty(folded);
     if (i >= 0) return obj->classInfo().propertyAt(i).get(*obj);
     Value out;
-    if (obj->getDynamic(folded, out)) return out;
+    if (obj->getDynamicAsWritten(folded, shownName, out)) return out;
     raise(u("Поле объекта не обнаружено (") + shownName + U")");
 }
 
@@ -78,7 +88,7 @@ void setProperty(const ObjectRef& obj, const Str& folded, const Str& shownName, 
         p.set(*obj, v);
         return;
     }
-    if (obj->setDynamic(folded, v)) return;
+    if (obj->setDynamicAsWritten(folded, shownName, v)) return;
     raise(u("Поле объекта не обнаружено (") + shownName + U")");
 }
 

@@ -129,6 +129,14 @@ public:
     // component's found at run time), looked up after the class methods. The
     // object keeps the description alive while it lives.
     virtual const MethodDef* findDynamicMethod(const Str& folded);
+
+    // The same three look-ups with the name as the script wrote it, for
+    // objects whose names someone else resolves by rules of its own (an
+    // external component finds its members itself, with its own case rules).
+    // By default they are the folded look-ups above.
+    virtual bool getDynamicAsWritten(const Str& folded, const Str& written, Value& out);
+    virtual bool setDynamicAsWritten(const Str& folded, const Str& written, const Value& value);
+    virtual const MethodDef* findDynamicMethodAsWritten(const Str& folded, const Str& written);
 };
 
 // Member access by name, as scripts do it; raise the platform's errors.

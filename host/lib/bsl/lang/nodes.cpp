@@ -178,7 +178,7 @@ Value PropertyExpr::eval(Frame& f) const {
     }
     if (cachedIndex >= 0) return ci.propertyAt(cachedIndex).get(o);
     Value out;
-    if (o.getDynamic(folded, out)) return out;
+    if (o.getDynamicAsWritten(folded, shown, out)) return out;
     raise(u("Поле объекта не обнаружено (") + shown + U")");
 }
 
@@ -288,8 +288,8 @@ Value MethodCallExpr::eval(Frame& f) const {
         cachedClass = &ci;
         cachedIndex = ci.findMethod(folded);
     }
-    const MethodDef* found =
-        cachedIndex >= 0 ? &ci.methodAt(cachedIndex) : obj->findDynamicMethod(folded);
+    const MethodDef* found = cachedIndex >= 0 ? &ci.methodAt(cachedIndex)
+                                              : obj->findDynamicMethodAsWritten(folded, shown);
     if (!found) raise(u("Метод объекта не обнаружен (") + shown + U")");
     const MethodDef& m = *found;
     if (asFunction && !m.returnsValue)
@@ -389,7 +389,7 @@ Flow AssignPropertyStmt::exec(Frame& f) const {
         p.set(o, v);
         return Flow::Normal;
     }
-    if (o.setDynamic(folded, v)) return Flow::Normal;
+    if (o.setDynamicAsWritten(folded, shown, v)) return Flow::Normal;
     raise(u("Поле объекта не обнаружено (") + shown + U")");
 }
 
