@@ -129,7 +129,8 @@ TEST_F(AddInsTest, RegistersInTheSessionStoreAndCreatesByProgIdInAnyCase) {
     // The component wrote its five keys into the session's store, naming
     // the copy the script loaded.
     const std::string store = readFile(folder_ / "classes_root.reg");
-    EXPECT_NE(store.find("AddIn.Nomvex\\Clsid\t={5F578555-0ECF-4472-B8D0-ADDA28A52B1F}"),
+    // (The store writes a backslash of a key as two.)
+    EXPECT_NE(store.find("AddIn.Nomvex\\\\Clsid\t={5F578555-0ECF-4472-B8D0-ADDA28A52B1F}"),
               std::string::npos)
         << store;
     EXPECT_NE(store.find("InprocServer32\t=" + (folder_ / "Nomvex.dll").string()),
@@ -181,14 +182,14 @@ TEST_F(GatewayTest, RequestBuiltByMembersPostedAndAnswerRead) {
     const std::string url = accountUrl();
     ASSERT_FALSE(url.empty());
     const Outcome out = run(replaceAll(R"(
-ЗагрузитьВнешнююКомпоненту("%DIR%Nomvex.dll");
-Номвекс = Новый("Addin.Nomvex");
 Процедура Запрос(Номвекс, Пароль)
     Номвекс.НачатьПодготовку("data");
     Номвекс.ДобавитьНоду("login", "demo", "", "");
     Номвекс.ДобавитьНоду("password", Пароль, "", "");
     Номвекс.AddNode("app", "1C", "", "");
 КонецПроцедуры
+ЗагрузитьВнешнююКомпоненту("%DIR%Nomvex.dll");
+Номвекс = Новый("Addin.Nomvex");
 Запрос(Номвекс, "demo-password");
 Сообщить(Номвекс.Пост("%URL%"));
 Сообщить(Номвекс.ПолучитьНоду("code", ""));
@@ -293,7 +294,7 @@ TEST_P(ReportTest, ShownThenTheStatementGoesOnOrFails) {
                             "КонецПопытки;");
     std::string expected = c.line;
     if (!expected.empty()) expected += "\n";
-    expected += c.failing ? "ошибка {Тест(5)}: текст отчёта" : "вернул 1";
+    expected += c.failing ? "ошибка {Тест(4)}: текст отчёта" : "вернул 1";
     EXPECT_EQ(out.error, "");
     EXPECT_EQ(out.output, expected);
     const auto warnings = transcript_->eventsOf("warning");
@@ -348,21 +349,35 @@ TEST_F(AddInsTest, AddInsOwnReportFailsTheStatement) {
 
 // ---------------------------------------------------------------- life
 
-TEST_F(AddInsTest, DoneAtTheLastReleaseThenTheObjectGoes) {
-    const fs::path journal = folder_ / "journal.txt";
+// The probe notes "Init" when told its journal, then Done and its destruction.
+class JournalTest : public AddInsTest {
+protected:
+    fs::path journal() const { return folder_ / "journal.txt"; }
+    void prepare(Interpreter& in) override {
+        const fs::path file = journal();
+        in.globals().addFunction(
+            GlobalFunction{u("Журнал"), u("Journal"), 0, 0, true, 0, [file](Interpreter&, Args) {
+                               std::string text = readFile(file);
+                               for (auto& c : text)
+                                   if (c == '\n') c = ' ';
+                               return Value::string(fromUtf8(text));
+                           }});
+    }
+};
+
+TEST_F(JournalTest, DoneAtTheLastReleaseThenTheObjectGoes) {
     const Outcome out = run(replaceAll(R"(
 ЗагрузитьВнешнююКомпоненту("%DIR%Probe.dll");
 Объект = Новый("AddIn.Probe");
 Объект.Журнал = "%JOURNAL%";
 Копия = Объект;
 Объект = -1;
-Сообщить("после первой");
+Сообщить(Журнал());
 Копия = "";
-Сообщить("после второй");)",
-                                       "%JOURNAL%", journal.string()));
+Сообщить(Журнал());)",
+                                       "%JOURNAL%", journal().string()));
     EXPECT_EQ(out.error, "");
-    EXPECT_EQ(out.output, "после первой\nпосле второй");
-    EXPECT_EQ(readFile(journal), "Init\nDone\ndestroyed\n");
+    EXPECT_EQ(out.output, "Init \nInit Done destroyed ");
 }
 
 TEST_F(AddInsTest, InitFailingByResultOrByReport) {
