@@ -450,3 +450,38 @@ TEST(DialogsApi, MenuAndDateForms) {
 
 } // namespace
 } // namespace bsl::test
+
+namespace bsl::test {
+namespace {
+
+// A module compiled for the server does not see the client's dialogs: naming
+// one there does not compile, as on the platform.
+TEST(ServerSide, ServerModuleDoesNotCompileDialogs) {
+    Interpreter in;
+    registerStandardLibrary(in);
+    ui::registerUserInterface(in);
+    CompileOptions server;
+    server.hiddenGlobals = std::make_shared<const std::unordered_set<Str>>(ui::clientOnlyGlobals());
+    const std::pair<const char32_t*, const char*> rows[] = {
+        {U"Вопрос(\"?\", РежимДиалогаВопрос.ДаНет);",
+         "Процедура или функция с указанным именем не определена (Вопрос)"},
+        {U"DoMessageBox(\"!\");",
+         "Процедура или функция с указанным именем не определена (DoMessageBox)"},
+        {U"Н = Новый НастройкаПериода;", "Тип не определен (НастройкаПериода)"},
+    };
+    for (const auto& [source, error] : rows) {
+        try {
+            auto m = in.instantiate(in.compile(source, U"Сервер", server));
+            in.run(*m);
+            ADD_FAILURE() << "ran on the server: " << toUtf8(source);
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(toUtf8(e.text()), error);
+        }
+    }
+    // Сообщить stays.
+    auto m = in.instantiate(in.compile(U"Сообщить(1);", U"Сервер", server));
+    EXPECT_NO_THROW(in.run(*m));
+}
+
+} // namespace
+} // namespace bsl::test

@@ -58,8 +58,9 @@ public:
             auto [getField, setField] = text(&M::field);
             auto [getPath, setPath] = text(&M::dataPath);
             auto [getKey, setKey] = text(&M::dataKey);
-            c.property<M>("Текст", "Text", getText,
-                          [](M& m, const Value& v) { m.text = Value::string(bsl::presentation(v)); })
+            c.property<M>(
+                 "Текст", "Text", getText,
+                 [](M& m, const Value& v) { m.text = Value::string(bsl::presentation(v)); })
                 .property<M>("Поле", "Field", getField, setField)
                 .property<M>("ПутьКДанным", "DataPath", getPath, setPath)
                 .property<M>("КлючДанных", "DataKey", getKey, setKey)
@@ -80,6 +81,32 @@ public:
 };
 
 } // namespace
+
+const std::unordered_set<Str>& clientOnlyGlobals() {
+    static const std::unordered_set<Str> names = [] {
+        const char* const all[][2] = {
+            {"Вопрос", "DoQueryBox"},
+            {"ПоказатьВопрос", "ShowQueryBox"},
+            {"Предупреждение", "DoMessageBox"},
+            {"ПоказатьПредупреждение", "ShowMessageBox"},
+            {"Состояние", "Status"},
+            {"ВвестиСтроку", "InputString"},
+            {"ВвестиЧисло", "InputNumber"},
+            {"ВвестиДату", "InputDate"},
+            {"ПоказатьВводСтроки", "ShowInputString"},
+            {"ПоказатьВводЧисла", "ShowInputNumber"},
+            {"ПоказатьВводДаты", "ShowInputDate"},
+            {"НастройкаПериода", "PeriodSettings"},
+            {"ДиалогРедактированияСтандартногоПериода", "StandardPeriodEditDialog"},
+        };
+        std::unordered_set<Str> folded;
+        for (const auto& pair : all)
+            for (const char* name : pair)
+                folded.insert(foldName(u(name)));
+        return folded;
+    }();
+    return names;
+}
 
 void registerUserInterface(Interpreter& in, std::shared_ptr<Transcript> transcript,
                            std::shared_ptr<ScriptedUser> user) {

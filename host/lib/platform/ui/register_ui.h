@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 
 #include "bsl/lang/interpreter.h"
 #include "platform/ui/scripted_user.h"
@@ -20,5 +21,11 @@ namespace bsl::ui {
 // also the asynchronous ones (ПоказатьВопрос, ОписаниеОповещения...).
 void registerUserInterface(Interpreter& in, std::shared_ptr<Transcript> transcript = {},
                            std::shared_ptr<ScriptedUser> user = {});
+
+// The global names (folded, both languages) only the client has: the
+// dialogs and the period dialogs' types. A module compiled for the server
+// hides them (CompileOptions::hiddenGlobals), so naming one there is the
+// compile error the platform gives.
+const std::unordered_set<Str>& clientOnlyGlobals();
 
 } // namespace bsl::ui
