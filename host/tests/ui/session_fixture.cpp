@@ -71,13 +71,18 @@ void PrintTo(const SessionCase& c, std::ostream* os) {
 void expectCase(const SessionCase& c, SessionOptions options) {
     SessionOutcome out = runSession(c.source, c.answers, options);
     EXPECT_EQ(out.error, c.error ? c.error : "") << c.name;
-    if (c.sessionError)
+    if (c.sessionError) {
         EXPECT_NE(out.sessionError.find(c.sessionError), std::string::npos)
             << c.name << ": " << out.sessionError;
-    else
+    } else {
         EXPECT_EQ(out.sessionError, "") << c.name;
-    if (c.events) EXPECT_EQ(out.events, nlohmann::json::parse(c.events)) << c.name;
-    if (!c.error && !c.sessionError) EXPECT_FALSE(out.answersLeft) << c.name;
+    }
+    if (c.events) {
+        EXPECT_EQ(out.events, nlohmann::json::parse(c.events)) << c.name;
+    }
+    if (!c.error && !c.sessionError) {
+        EXPECT_FALSE(out.answersLeft) << c.name;
+    }
 }
 
 } // namespace bsl::test
