@@ -74,6 +74,10 @@ struct LoadCase {
     const char* expectedError;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoadTest : public AddInsTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadTest, RefusedAsThePlatformRefuses) {
@@ -210,6 +214,10 @@ struct ScriptCase {
     const char* error = "";
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProbeTest : public AddInsTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(ProbeTest, AsThePlatformDoes) {
@@ -260,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"UnknownMethod", "Объект.Нет();", "", "Метод объекта не обнаружен (Нет)"},
         ScriptCase{"NamesAreTheComponents", "Объект.эхо(1);", "",
                    "Метод объекта не обнаружен (эхо)"},
+        ScriptCase{"StatusLineIsNotAMessage", "Объект.Строка(\"идёт отправка\");", ""},
         ScriptCase{"ProcedureAsStatement", "Объект.Procedure();", "> Probe: Процедура выполнена"},
         ScriptCase{"ProcedureAsFunction", "Х = Объект.Процедура();", "",
                    "Использование процедуры в качестве функции (Процедура)"}),
@@ -274,6 +283,10 @@ struct ReportCase {
     const char* line; // the message-window line, "" for a box
     bool box;         // a warning box titled "Probe"
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReportTest : public AddInsTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -339,12 +352,16 @@ TEST_F(AddInsTest, AddInsOwnReportFailsTheStatement) {
 КонецПопытки;
 Номвекс.НачатьПодготовку("data");
 Номвекс.ДобавитьНоду("login");
-Сообщить(Номвекс.ПолучитьНоду("login", ""));)");
-    EXPECT_EQ(out.error, "");
+Сообщить(Номвекс.ПолучитьНоду("code"));)");
     EXPECT_EQ(out.output, "!!! Nomvex: Документ запроса не создан: сначала вызовите "
                           "НачатьПодготовку\n"
                           "{Тест(5)}: Документ запроса не создан: сначала вызовите "
-                          "НачатьПодготовку\n");
+                          "НачатьПодготовку\n"
+                          "!!! Nomvex: Ответ сервера ещё не получен: сначала вызовите Пост");
+    // Arguments left out reach the add-in as empty values, and it answers
+    // with its own message.
+    EXPECT_EQ(out.error, "Ответ сервера ещё не получен: сначала вызовите Пост");
+    EXPECT_EQ(out.line, 11);
 }
 
 // ---------------------------------------------------------------- life
@@ -378,6 +395,18 @@ TEST_F(JournalTest, DoneAtTheLastReleaseThenTheObjectGoes) {
                                        "%JOURNAL%", journal().string()));
     EXPECT_EQ(out.error, "");
     EXPECT_EQ(out.output, "Init \nInit Done destroyed ");
+}
+
+TEST_F(AddInsTest, StatusLineReachesTheTranscript) {
+    const Outcome out = run(R"(
+ЗагрузитьВнешнююКомпоненту("%DIR%Probe.dll");
+Объект = Новый("AddIn.Probe");
+Объект.Строка("идёт отправка");
+Объект.Строка(Неопределено);)");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(transcript_->eventsOf("state"),
+              (nlohmann::json{{{"event", "state"}, {"text", "идёт отправка"}},
+                              {{"event", "state"}, {"text", ""}}}));
 }
 
 TEST_F(AddInsTest, InitFailingByResultOrByReport) {

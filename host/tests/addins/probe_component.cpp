@@ -54,11 +54,13 @@ struct Member {
 // Properties: 0 Значение (read, write), 1 ТолькоЧтение (read only), 2 Журнал (write).
 const Member kProps[] = {
     {u"Значение", u"Value", 0}, {u"ТолькоЧтение", u"ReadOnly", 0}, {u"Журнал", u"Journal", 0}};
-// Methods: 0 Сообщить(kind, failing, text), 1 Эхо(x), 2 ВидЗначения(x), 3 Процедура().
+// Methods: 0 Сообщить(kind, failing, text), 1 Эхо(x), 2 ВидЗначения(x), 3 Процедура(),
+// 4 Строка(text) (the host's status line).
 const Member kMethods[] = {{u"Сообщить", u"Report", 3},
                            {u"Эхо", u"Echo", 1},
                            {u"ВидЗначения", u"KindOf", 1},
-                           {u"Процедура", u"Procedure", 0}};
+                           {u"Процедура", u"Procedure", 0},
+                           {u"Строка", u"StatusLine", 1}};
 
 template <std::size_t N> LONG find(const Member (&list)[N], BSTR name) {
     const std::u16string text = nomvex::ole::textOf(name);
@@ -161,7 +163,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetNMethods(LONG* count) override {
-        *count = 4;
+        *count = 5;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE FindMethod(BSTR name, LONG* number) override {
@@ -173,7 +175,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetNParams(LONG number, LONG* count) override {
-        *count = number >= 0 && number < 4 ? kMethods[number].params : 0;
+        *count = number >= 0 && number < 5 ? kMethods[number].params : 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetParamDefValue(LONG, LONG, VARIANT* value) override {
@@ -213,6 +215,18 @@ public:
             result->vt = VT_I4;
             result->lVal = first.get()->vt;
             return S_OK;
+        case 4: {
+            nomvex::IStatusLine* status = nullptr;
+            if (FAILED(connection_->QueryInterface(IID_IStatusLine,
+                                                   reinterpret_cast<void**>(&status))))
+                return E_FAIL;
+            if (first.get()->vt == VT_BSTR)
+                status->SetStatusLine(first.get()->bstrVal);
+            else
+                status->ResetStatusLine();
+            status->Release();
+            return S_OK;
+        }
         default:
             return E_FAIL;
         }

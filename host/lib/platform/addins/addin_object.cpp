@@ -3,6 +3,7 @@
 #include "ole/com_ptr.h"
 #include "platform/addins/report_display.h"
 #include "platform/addins/variant_conversion.h"
+#include "platform/ui/transcript.h"
 
 namespace bsl::addins {
 
@@ -17,7 +18,13 @@ namespace {
 AddInObject::AddInObject(const ClassInfo& cls, std::shared_ptr<ComponentLibrary> library)
     : cls_(&cls), library_(std::move(library)) {
     connection_ = std::make_unique<nomvex::driver::Connection>(
-        [this](const nomvex::driver::Report& report) { pending_.push_back(report); });
+        [this](const nomvex::driver::Report& report) { pending_.push_back(report); },
+        [this](const std::u16string& text) {
+            // The status bar is what Состояние sets; an empty text clears it.
+            if (!interpreter_) return;
+            if (auto* transcript = interpreter_->services().find<ui::Transcript>())
+                transcript->add({{"event", "state"}, {"text", toUtf8(fromUtf16(text))}});
+        });
 }
 
 AddInObject::~AddInObject() {
