@@ -1,0 +1,97 @@
+// The driver as a host uses it: an object from the add-in's class factory,
+// initialised with the driver's connection, members by name, reports into the
+// host's function, the arguments and results as the add-in left them.
+
+#include "driver/connection.h"
+#include "driver/object.h"
+#include "Nomvex.h"
+#include "AddInObj.h"
+#include "ole/com_ptr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nomvex::test {
+namespace {
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory_.put()), S_OK);
+    }
+    ole::ComPtr<IClassFactory> factory_;
+    std::vector<driver::Report> reports_;
+    driver::Connection connection_{[this](const driver::Report& r) { reports_.push_back(r); }};
+};
+
+TEST_F(DriverTest, CreatesInitialisesAndEndsTheObject) {
+    {
+        auto object = driver::Object::create(*factory_.get(), connection_);
+        EXPECT_EQ(object.version(), 2000); // the add-in gives the text "2000"
+        EXPECT_EQ(object.extensionName(), u"Nomvex");
+        // The add-in keeps the connection and asked it for its error log.
+        EXPECT_GE(connection_.references(), 2u);
+        EXPECT_EQ(object.findMethod(u"Пост"), object.findMethod(u"Post"));
+        EXPECT_EQ(object.findMethod(u"пост"), -1);
+        EXPECT_EQ(object.findProp(u"Пост"), -1);
+        EXPECT_EQ(object.paramCount(object.findMethod(u"ДобавитьНоду")), 4);
+        EXPECT_TRUE(object.hasReturnValue(object.findMethod(u"Пост")));
+    }
+    // Done released the error log, the destruction the connection itself.
+    EXPECT_EQ(connection_.references(), 0u);
+}
+
+TEST_F(DriverTest, CallsByNameWithArgumentsAndReports) {
+    auto object = driver::Object::create(*factory_.get(), connection_);
+    driver::Arguments args(4);
+    args.set(0, std::u16string_view(u"login"));
+    args.set(1, std::u16string_view(u"demo"));
+    ole::Variant result;
+    // No request document yet: the add-in reports and answers 0.
+    EXPECT_EQ(object.call(u"ДобавитьНоду", args, result), S_OK);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].code, 1006);
+    EXPECT_EQ(reports_[0].source, u"Nomvex");
+    EXPECT_EQ(reports_[0].description,
+              u"Документ запроса не создан: сначала вызовите НачатьПодготовку");
+    EXPECT_EQ(reports_[0].scode, E_FAIL);
+    EXPECT_EQ(result.type(), VT_I4);
+
+    driver::Arguments root(1);
+    root.set(0, std::u16string_view(u"data"));
+    EXPECT_EQ(object.call(u"НачатьПодготовку", root, result), S_OK);
+    EXPECT_EQ(object.call(u"AddNode", args, result), S_OK);
+    EXPECT_EQ(reports_.size(), 1u);
+    // The arguments stay as the host put them.
+    ole::Variant back;
+    args.get(1, back);
+    ASSERT_EQ(back.type(), VT_BSTR);
+    EXPECT_EQ(ole::textOf(back.get()->bstrVal), u"demo");
+    args.get(3, back);
+    EXPECT_EQ(back.type(), VT_EMPTY);
+    EXPECT_THROW(args.get(4, back), std::out_of_range);
+    EXPECT_THROW(object.call(u"НетТакого", args, result), std::invalid_argument);
+}
+
+TEST_F(DriverTest, PropertiesByNumber) {
+    auto object = driver::Object::create(*factory_.get(), connection_);
+    const LONG testMode = object.findProp(u"TestMode");
+    ASSERT_GE(testMode, 0);
+    ole::Variant value;
+    value.setLong(1);
+    EXPECT_EQ(object.setProp(testMode, *value.get()), S_OK);
+    EXPECT_TRUE(reports_.empty());
+    // The property only takes writes: a read gives nothing.
+    EXPECT_EQ(object.getProp(testMode, value), S_OK);
+    EXPECT_EQ(value.type(), VT_EMPTY);
+    value.setText(u"abc");
+    EXPECT_EQ(object.setProp(testMode, *value.get()), S_FALSE);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].description.rfind(u"Ошибка изменения свойства: ", 0), 0u);
+    EXPECT_EQ(object.getProp(99, value), S_FALSE);
+    EXPECT_EQ(value.type(), VT_EMPTY);
+}
+
+} // namespace
+} // namespace nomvex::test
