@@ -127,9 +127,10 @@ TEST_F(AddInsTest, RegistersInTheSessionStoreAndCreatesByProgIdInAnyCase) {
 Результат = ЗагрузитьВнешнююКомпоненту("%DIR%Nomvex.dll");
 Первый = Новый("Addin.Nomvex");
 Второй = Новый("ADDIN.NOMVEX");
-Сообщить(Строка(Результат) + " " + ТипЗнч(Первый) + " " + (Первый = Второй));)");
+Сообщить(Строка(Результат) + " " + ТипЗнч(Первый) + " " + (Первый = Второй));
+Сообщить(ТипЗнч(Второй) = Тип("addin.nomvex"));)");
     EXPECT_EQ(out.error, "");
-    EXPECT_EQ(out.output, "Да AddIn.Nomvex Нет");
+    EXPECT_EQ(out.output, "Да AddIn.Nomvex Нет\nДа");
     // The component wrote its five keys into the session's store, naming
     // the copy the script loaded.
     const std::string store = readFile(folder_ / "classes_root.reg");

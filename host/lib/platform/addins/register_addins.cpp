@@ -73,7 +73,8 @@ void loadComponent(Interpreter& in, const Str& fileName) {
     loaded.keep(library);
     for (const auto& component : components) {
         const std::u16string progId = component.progId;
-        in.globals().addType(loaded.typeNamed(fromUtf16(progId)),
+        // The type is the class's own, so ТипЗнч of an object is Тип("AddIn.X").
+        in.globals().addType(classOf(progId).type(),
                              [progId](Interpreter& i, Args) { return makeComponent(i, progId); });
     }
 }
@@ -88,12 +89,6 @@ std::shared_ptr<ComponentLibrary> LoadedComponents::find(const std::filesystem::
 
 void LoadedComponents::keep(std::shared_ptr<ComponentLibrary> library) {
     if (!find(library->path())) libraries_.push_back(std::move(library));
-}
-
-const TypeInfo& LoadedComponents::typeNamed(const Str& name) {
-    for (const auto& type : types_)
-        if (foldName(type.nameRu) == foldName(name)) return type;
-    return types_.emplace_back(TypeInfo{name, name});
 }
 
 void registerAddIns(Interpreter& in, const std::filesystem::path& sessionFolder) {

@@ -4,7 +4,6 @@
 // provided, else the file "classes_root.reg" in the session's folder.
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,18 +14,14 @@
 
 namespace bsl::addins {
 
-// What the session has loaded: the libraries (kept loaded while the session
-// lasts) and the types they brought.
+// The libraries the session has loaded, kept while the session lasts.
 class LoadedComponents {
 public:
     std::shared_ptr<ComponentLibrary> find(const std::filesystem::path& path) const;
     void keep(std::shared_ptr<ComponentLibrary> library);
-    // A type name that lives as long as the session.
-    const TypeInfo& typeNamed(const Str& name);
 
 private:
     std::vector<std::shared_ptr<ComponentLibrary>> libraries_;
-    std::deque<TypeInfo> types_;
 };
 
 void registerAddIns(Interpreter& in, const std::filesystem::path& sessionFolder);
