@@ -82,8 +82,8 @@ struct CompileOptions {
     std::vector<ContextShape> contexts;
     // For a module compiled for one side of a split: where each method stands,
     // given its compilation directives (folded, without '&'); the module's
-    // variables are declared only when `present`. Null: every method here,
-    // with the contexts.
+    // variables are declared only where such a method would run here
+    // (`present` and `local`). Null: every method here, with the contexts.
     std::function<MethodPlacement(const std::vector<Str>& directives)> placeMethod;
     // False: the statements after the methods are not compiled (they belong
     // to the other side).

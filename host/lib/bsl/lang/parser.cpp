@@ -56,7 +56,11 @@ public:
         while (!at(TokenKind::End)) {
             std::vector<Str> directives = parseDirectives();
             if (isKw(Keyword::Var) && !seenMethod && !seenStatement) {
-                parseModuleVars(placement(directives).present);
+                {
+                    // a variable lives where the methods of its directive run
+                    MethodPlacement where = placement(directives);
+                    parseModuleVars(where.present && where.local);
+                }
             } else if (isKw(Keyword::Procedure) || isKw(Keyword::Function)) {
                 if (seenStatement) fail("Ожидается оператор");
                 parseMethod(std::move(directives));
