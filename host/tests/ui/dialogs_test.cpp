@@ -458,6 +458,7 @@ namespace {
 // one there does not compile, as on the platform.
 TEST(ServerSide, ServerModuleDoesNotCompileDialogs) {
     Interpreter in;
+    in.services().provide(messagesTo([](const Str&) {}));
     registerStandardLibrary(in);
     ui::registerUserInterface(in);
     CompileOptions server;

@@ -143,6 +143,7 @@ void defineShownInput(Interpreter& in, const char* ru, const char* en, int maxAr
     Str name = u(ru);
     defineProcedure(in, ru, en, 2, maxArgs, [name, input](Interpreter& i, Args a) {
         Dialogs(i).requireClient(name);
+        requireNotifyDescription(a[0], 0);
         Value v = input(i, name, a, 1);
         notifyLater(i, a[0], v);
     });
@@ -187,6 +188,7 @@ void registerDialogFunctions(Interpreter& in) {
                    [](Interpreter& i, Args a) { return askQuestion(i, U"Вопрос", a, 0); });
     defineProcedure(in, "ПоказатьВопрос", "ShowQueryBox", 3, 7, [](Interpreter& i, Args a) {
         Dialogs(i).requireClient(U"ПоказатьВопрос");
+        requireNotifyDescription(a[0], 0);
         Value answer = askQuestion(i, U"ПоказатьВопрос", a, 1);
         notifyLater(i, a[0], answer);
     });
@@ -195,6 +197,7 @@ void registerDialogFunctions(Interpreter& in) {
     });
     defineProcedure(in, "ПоказатьПредупреждение", "ShowMessageBox", 2, 4,
                     [](Interpreter& i, Args a) {
+                        requireNotifyDescription(a[0], 0);
                         Dialogs(i).warning(U"ПоказатьПредупреждение", strArg(a, 1),
                                            timeoutArg(a, 2), titleArg(a, 3));
                         notifyLater(i, a[0], Value());

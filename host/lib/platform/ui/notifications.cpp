@@ -65,9 +65,13 @@ void runNotification(Interpreter& in, const Value& description, const Value& res
     call(in, *d, result);
 }
 
+void requireNotifyDescription(const Value& description, size_t argumentIndex) {
+    if (!description.isUndefined() && !descriptionOf(description)) badArgument(argumentIndex);
+}
+
 void notifyLater(Interpreter& in, const Value& description, Value result, size_t argumentIndex) {
+    requireNotifyDescription(description, argumentIndex);
     if (description.isUndefined()) return;
-    if (!descriptionOf(description)) badArgument(argumentIndex);
     Notifications& queue = in.services().get<Notifications>();
     queue.post([&in, description, result = std::move(result)] {
         call(in, *descriptionOf(description), result);

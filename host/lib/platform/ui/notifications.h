@@ -54,6 +54,9 @@ public:
 // on the platform; anything else not a NotifyDescription is a bad argument.
 void runNotification(Interpreter& in, const Value& description, const Value& result,
                      size_t argumentIndex = 0);
+// Refuses, as a bad argument at `argumentIndex`, what is neither Неопределено
+// nor an ОписаниеОповещения: asynchronous dialogs check it before they show.
+void requireNotifyDescription(const Value& description, size_t argumentIndex);
 // Posts the same call to the session's Notifications, to run after the
 // current handler. Checks the description at once.
 void notifyLater(Interpreter& in, const Value& description, Value result, size_t argumentIndex = 0);
