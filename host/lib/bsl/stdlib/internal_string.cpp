@@ -4,6 +4,9 @@
 //   {"M",{key,value}...}
 //   {"VL",{value,"presentation",check}...}
 //   {"VT",{{"name","title",width}...},{{value...}...}}
+//   {"R","atom"...}  a value a platform layer writes (InternalFormExtension)
+#include "bsl/stdlib/internal_string.h"
+
 #include <unordered_set>
 
 #include "bsl/stdlib/args.h"
@@ -30,6 +33,8 @@ Str quoted(const Str& s) {
 
 class Writer {
 public:
+    explicit Writer(Interpreter& in) : in_(in) {}
+
     Str write(const Value& v) {
         if (++depth_ > kMaxDepth) raise("Слишком большая вложенность значения");
         Str out = writeValue(v);
@@ -107,6 +112,10 @@ private:
                 out += U"}";
             }
             out += U"}";
+        } else if (auto atoms = extensionAtoms(*o)) {
+            out = U"{\"R\"";
+            for (const Str& atom : *atoms)
+                out += U"," + quoted(atom);
         } else {
             raise(u("Значение типа ") + o->classInfo().type().nameRu +
                   u(" не может быть представлено во внутреннем формате"));
@@ -115,6 +124,13 @@ private:
         return out + U"}";
     }
 
+    std::optional<std::vector<Str>> extensionAtoms(const Object& o) {
+        if (auto* extension = in_.services().find<InternalFormExtension>())
+            return extension->write(o);
+        return std::nullopt;
+    }
+
+    Interpreter& in_;
     std::unordered_set<const Object*> onPath_;
     int depth_ = 0;
 };
@@ -304,19 +320,34 @@ Value decode(Interpreter& in, const Node& n) {
         }
         return Value::object(t);
     }
+    if (tag == U"R") {
+        auto* extension = in.services().find<InternalFormExtension>();
+        if (!extension) badText();
+        std::vector<Str> atoms;
+        for (size_t i = 1; i < it.size(); ++i)
+            atoms.push_back(stringAtom(it[i]));
+        auto value = extension->read(in, atoms);
+        if (!value) badText();
+        return *value;
+    }
     badText();
 }
 
 } // namespace
 
+Str valueToInternalString(Interpreter& in, const Value& value) {
+    return Writer(in).write(value);
+}
+
+Value valueFromInternalString(Interpreter& in, const Str& text) {
+    return decode(in, Reader(text).parse());
+}
+
 void registerInternalString(Interpreter& in) {
     defineFunction(in, "ЗначениеВСтрокуВнутр", "ValueToStringInternal", 1, 1,
-                   [](Interpreter&, Args a) { return str(Writer().write(a[0])); });
+                   [](Interpreter& i, Args a) { return str(valueToInternalString(i, a[0])); });
     defineFunction(in, "ЗначениеИзСтрокиВнутр", "ValueFromStringInternal", 1, 1,
-                   [](Interpreter& i, Args a) {
-                       Str text = strArg(a, 0);
-                       return decode(i, Reader(text).parse());
-                   });
+                   [](Interpreter& i, Args a) { return valueFromInternalString(i, strArg(a, 0)); });
 }
 
 } // namespace bsl
