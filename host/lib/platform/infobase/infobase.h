@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
         std::vector<std::pair<Str, Value>> parameters;
     };
     std::function<void(const QueryRun&)> onQuery;
+
+    // The catalogs' forms (Справочники.X.ПолучитьФормуВыбора...): made by the
+    // forms layer of a session that shows forms; the catalog, the form's name
+    // and the call's arguments.
+    std::function<Value(const Str& catalog, const Str& form, std::span<Value> args)> catalogForm;
 
 private:
     std::unique_ptr<Database> db_;

@@ -198,10 +198,34 @@ public:
 
     Value emptyRef() { return ib_->reference(makeRefId(catalog().typeCode, 0)); }
 
+    Value form(const char* defaultName, Args a) {
+        if (!ib_->catalogForm) raise("Формы недоступны в этом сеансе");
+        Str name = defaultName ? u(defaultName) : Str();
+        if (!a.empty() && !a[0].isUndefined()) name = bsl::presentation(a[0]);
+        if (name.empty()) badArgument(0);
+        return ib_->catalogForm(catalog().name, name, a);
+    }
+
     static void describe(ClassInfo& c) {
         c.function<CatalogManager>(
              "Выбрать", "Select", 0, 4,
              [](CatalogManager& m, Interpreter&, Args a) { return m.select(a); })
+            .function<CatalogManager>("ПолучитьФормуВыбора", "GetChoiceForm", 0, 3,
+                                      [](CatalogManager& m, Interpreter&, Args a) {
+                                          return m.form("ФормаВыбора", a);
+                                      })
+            .function<CatalogManager>("ПолучитьФормуВыбораГруппы", "GetFolderChoiceForm", 0, 3,
+                                      [](CatalogManager& m, Interpreter&, Args a) {
+                                          return m.form("ФормаВыбораГруппы", a);
+                                      })
+            .function<CatalogManager>("ПолучитьФормуСписка", "GetListForm", 0, 3,
+                                      [](CatalogManager& m, Interpreter&, Args a) {
+                                          return m.form("ФормаСписка", a);
+                                      })
+            .function<CatalogManager>("ПолучитьФорму", "GetForm", 1, 3,
+                                      [](CatalogManager& m, Interpreter&, Args a) {
+                                          return m.form(nullptr, a);
+                                      })
             .function<CatalogManager>(
                 "ВыбратьИерархически", "SelectHierarchically", 0, 4,
                 [](CatalogManager& m, Interpreter&, Args a) { return m.selectHierarchically(a); })
