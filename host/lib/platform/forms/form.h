@@ -16,6 +16,7 @@
 
 #include "bsl/lang/interpreter.h"
 #include "platform/processing/processing.h"
+#include "platform/ui/notifications.h"
 
 namespace bsl::forms {
 
@@ -57,13 +58,14 @@ public:
     // What the person does. Each checks that the element is reachable and
     // accepts the action; the defaults throw ui::SessionError naming the
     // element and the action it does not take.
-    virtual void userType(const Str& text);                  // typing into a field
-    virtual void userChoose(const nlohmann::json& item);     // a value of a list or a choice field
-    virtual void userSetFlag(bool on);                       // a check box
-    virtual void userPress();                                // a button
-    virtual void userCommand(const std::vector<Str>& path);  // a command bar's button or menu item
-    virtual void userSelectRow(const nlohmann::json& row);   // a table's current row (index or values)
-    virtual void userAddRow();                               // a table's new row
+    virtual void userType(const Str& text);                 // typing into a field
+    virtual void userChoose(const nlohmann::json& item);    // a value of a list or a choice field
+    virtual void userSetFlag(bool on);                      // a check box
+    virtual void userPress();                               // a button
+    virtual void userCommand(const std::vector<Str>& path); // a command bar's button or menu item
+    virtual void
+    userSelectRow(const nlohmann::json& row); // a table's current row (index or values)
+    virtual void userAddRow();                // a table's new row
     virtual void userEditCell(const Str& column, const nlohmann::json& value);
     virtual void userDeleteRow();
     virtual void userStartChoice(); // the field's choice button (НачалоВыбора)
@@ -92,7 +94,7 @@ private:
 };
 
 // A form of an external processing, open or not.
-class Form : public Object {
+class Form : public Object, public ui::ProcedureHost {
 public:
     Form(Interpreter& in, const processing::Form& model, std::shared_ptr<ProcessingObject> object);
     ~Form() override;
@@ -133,27 +135,31 @@ public:
     // Calls a procedure of the form's module with the arguments as the event
     // passes them. A script error is shown as the platform shows it (an
     // "error" event) and ends only the handler: false then. SessionError
-    // passes through.
+    // passes through. The notifications the handler posted run after it.
     bool callHandler(const Str& procedure, std::vector<Value>& args);
     // The handler of a form event (ПриОткрытии...), when the form has one.
     bool formEvent(std::string_view event, std::vector<Value>& args);
     bool hasFormEvent(std::string_view event) const;
+    // ОписаниеОповещения with the form as its module.
+    Found findProcedure(const Str& name) const override;
+    Value callProcedure(Interpreter& in, const Str& name, std::vector<Value>& args) override;
 
     // --- opening and closing
     Str title;
-    ObjectRef owner;     // ВладелецФормы: a form, an element, or none
+    ObjectRef owner;             // ВладелецФормы: a form, an element, or none
     bool choiceMode = false;     // РежимВыбора
     bool closeOnChoice = true;   // ЗакрыватьПриВыборе
     bool multipleChoice = false; // МножественныйВыбор
-    Value uniqueKey;             // КлючУникальности
-    Value parameters;            // the parameters a form was made with (Структура or Неопределено)
+    Value choiceOfGroups; // ВыборГруппИЭлементов (Неопределено: the form's own)
+    Value uniqueKey; // КлючУникальности
+    Value parameters; // the parameters a form was made with (Структура or Неопределено)
 
     bool isOpen() const { return open_; }
     bool isModal() const { return modal_; }
     // ПередОткрытием (Отказ, СтандартнаяОбработка), then ПриОткрытии; records
     // "form-opened". false when a handler refused. An open form is only
     // brought forward (true).
-    bool open(bool modal = false);
+    virtual bool open(bool modal = false);
     // Opens modally and lets the session act on the form until it closes;
     // the value it was closed with.
     Value openModal();
@@ -167,6 +173,9 @@ public:
     void notifyChoice(const Value& value);
     // A value chosen in a form this form owns: the ОбработкаВыбора event.
     virtual void choiceMade(const Value& value, Form& source);
+    // The person picks in a list form (a catalog's choice form): items given
+    // by name or {"code": ...}. Other forms refuse (SessionError).
+    virtual void userPick(const nlohmann::json& items);
 
     // Records a transcript event when the session keeps a transcript.
     void record(nlohmann::json event) const;
@@ -183,8 +192,14 @@ protected:
     virtual std::vector<ObjectRef> moduleContexts() = 0;
     // Kinds with event handler names that differ (managed forms' &НаКлиенте).
     virtual void afterBuild() {}
+    // How the module is compiled: by default against moduleShapes(); a
+    // managed form compiles its client side with the split's placement.
+    virtual CompileOptions moduleOptions() const;
 
     void addAttribute(const processing::FormAttribute& a, Value v);
+    // Runs what the last handler posted (ОписаниеОповещения callbacks); their
+    // script errors are shown like a handler's.
+    void drainNotifications();
 
 private:
     void buildElements(const processing::FormElement& model, FormElement* parent);

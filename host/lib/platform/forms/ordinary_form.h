@@ -15,6 +15,8 @@ public:
     const ClassInfo& classInfo() const override { return cls(); }
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
+    // Opening also shows the value tables of its table fields.
+    bool open(bool modal = false) override;
 
 protected:
     std::shared_ptr<FormElement> makeElement(const processing::FormElement& model) override;

@@ -10,6 +10,7 @@
 
 #include "bsl/lang/interpreter.h"
 #include "platform/processing/processing.h"
+#include "platform/ui/notifications.h"
 
 namespace bsl::forms {
 
@@ -19,20 +20,21 @@ class TabularSectionObject;
 // One row of a tabular section: its columns by name and НомерСтроки.
 class TabularRowObject : public Object {
 public:
-    TabularRowObject(std::shared_ptr<TabularSectionObject> section, std::vector<Value> values)
+    TabularRowObject(std::weak_ptr<TabularSectionObject> section, std::vector<Value> values)
         : section_(std::move(section)), values_(std::move(values)) {}
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
 
-    // The section, or the error a removed row gives.
-    TabularSectionObject& section() const;
+    // The section, or the error a removed row gives. The section owns its
+    // rows, so a row only points back to it.
+    std::shared_ptr<TabularSectionObject> section() const;
     std::vector<Value>& values() { return values_; }
     void detach() { section_.reset(); }
 
 private:
-    std::shared_ptr<TabularSectionObject> section_;
+    std::weak_ptr<TabularSectionObject> section_;
     std::vector<Value> values_; // by column position
 };
 
@@ -63,7 +65,7 @@ private:
 };
 
 // ЭтотОбъект of an external processing.
-class ProcessingObject : public Object {
+class ProcessingObject : public Object, public ui::ProcedureHost {
 public:
     // Use `load`: the object needs its class made from the model first.
     ProcessingObject(Interpreter& in, std::shared_ptr<const processing::Processing> model,
@@ -73,14 +75,17 @@ public:
     // Makes the object, its attributes at their defaults, compiles and runs the
     // object module (its body). `fileName` is ИспользуемоеИмяФайла; empty: the
     // root file's folder plus <Имя>.epf. Throws ScriptError from the module.
-    static std::shared_ptr<ProcessingObject> load(Interpreter& in,
-                                                  std::shared_ptr<const processing::Processing> model,
-                                                  std::filesystem::path fileName = {});
+    static std::shared_ptr<ProcessingObject>
+    load(Interpreter& in, std::shared_ptr<const processing::Processing> model,
+         std::filesystem::path fileName = {});
 
     const ClassInfo& classInfo() const override { return cls_; }
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
     const MethodDef* findDynamicMethod(const Str& folded) override; // exported module methods
+    // ОписаниеОповещения with the object as its module.
+    Found findProcedure(const Str& name) const override;
+    Value callProcedure(Interpreter& in, const Str& name, std::vector<Value>& args) override;
 
     const processing::Processing& model() const { return *model_; }
     const std::shared_ptr<const processing::Processing>& sharedModel() const { return model_; }

@@ -20,8 +20,8 @@ public:
     // Makes (not builds) a form of the given kind for a processing's form
     // model; the ordinary kind is known from the start, the managed kind
     // registers its own.
-    using FormMaker = std::function<std::shared_ptr<Form>(
-        Interpreter&, const processing::Form&, std::shared_ptr<ProcessingObject>)>;
+    using FormMaker = std::function<std::shared_ptr<Form>(Interpreter&, const processing::Form&,
+                                                          std::shared_ptr<ProcessingObject>)>;
 
     ClientMode clientMode = ClientMode::Ordinary;
 
@@ -46,6 +46,8 @@ public:
     // Every form and processing made in the session, so its end can break
     // the cycles between them and their modules.
     void track(const std::shared_ptr<Object>& formOrProcessing);
+    // A processing loaded in the session, by its name; null when none.
+    ProcessingObject* findProcessing(StrView name) const;
     void releaseAll();
 
 private:

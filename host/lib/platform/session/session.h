@@ -23,19 +23,30 @@
 namespace bsl::infobase {
 class Infobase;
 }
+namespace bsl::settings {
+class SavedSettings;
+}
 
 namespace bsl::session {
 
 struct SessionOptions {
     std::filesystem::path processing; // the source folder or its root XML
+    // The processing already read (tests that build it in code); `processing`
+    // is then not read.
+    std::shared_ptr<const processing::Processing> model;
     Generation generation = Generation::V83;
     forms::ClientMode client = forms::ClientMode::Ordinary;
     // The infobase: a description (JSON, loaded into a fresh file under the
     // temporary folder) or a prepared SQLite file; neither: no infobase.
     std::filesystem::path infobaseDescription;
     std::filesystem::path infobaseFile;
-    std::string userName;       // ИмяПользователя
-    nlohmann::json savedValues; // key -> value preset in the user's saved values
+    std::string userName; // ИмяПользователя
+    // Presets of the saved settings, in their preset shape
+    // ({"<user>": {"values": {...}, "common": [...]}}), and the file that
+    // keeps them between runs (default: beside the infobase file, or in the
+    // session's temporary folder).
+    nlohmann::json savedValues;
+    std::filesystem::path settingsFile;
     std::optional<DateTime> now; // ТекущаяДата; the machine's clock when absent
     std::vector<std::filesystem::path> trustedCaFiles;
     std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
@@ -49,6 +60,10 @@ public:
     // processing::ProcessingError, infobase::DescriptionError, ScriptError
     // (the object module), ui::SessionError.
     explicit Session(SessionOptions options);
+    // Reads a session file's options (docs/session.md); relative paths are
+    // taken from the file's folder.
+    static SessionOptions optionsFromJson(const nlohmann::json& file,
+                                          const std::filesystem::path& folder);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -83,6 +98,8 @@ public:
     void step(const nlohmann::json& step);
     // Steps are also taken while a modal form is open: queued ones first.
     void queueSteps(const nlohmann::json& steps);
+    // Takes the queued steps in order; false when none is left.
+    bool runNextStep();
 
     // {"event":"end","forms":[...],"saved":{...}} for the open forms.
     nlohmann::json endEvent() const;
@@ -95,8 +112,11 @@ private:
     std::shared_ptr<ui::Transcript> transcript_;
     std::shared_ptr<ui::ScriptedUser> user_;
     std::shared_ptr<infobase::Infobase> infobase_;
+    std::shared_ptr<settings::SavedSettings> settings_;
     std::shared_ptr<forms::ProcessingObject> object_;
-    std::filesystem::path scratch_; // the temporary folder of an infobase made from a description
+    // The session's temporary folder (an infobase made from a description,
+    // the saved settings when no file is named); removed at the end.
+    std::filesystem::path scratch_;
     nlohmann::json pending_ = nlohmann::json::array();
     size_t pendingAt_ = 0;
 };

@@ -1,0 +1,271 @@
+#include "platform/forms/managed/managed_form.h"
+
+#include <unordered_map>
+
+#include "bsl/core/conversions.h"
+#include "bsl/lang/nodes.h"
+#include "bsl/stdlib/collections.h"
+#include "platform/forms/managed/managed_elements.h"
+#include "platform/forms/processing_object.h"
+#include "platform/forms/windows.h"
+#include "platform/ui/execution_side.h"
+#include "platform/ui/scripted_user.h"
+
+namespace bsl::forms::managed {
+
+namespace {
+
+using F = ManagedForm;
+
+// The server side of each managed form's module, compiled once per session.
+struct ServerModules {
+    std::unordered_map<const processing::Form*, std::shared_ptr<const Module>> byModel;
+};
+
+bool onServer(Interpreter& in) {
+    auto* side = in.services().find<ui::ExecutionSide>();
+    return side && side->onServer();
+}
+
+// Client-only members of the form (the server's form has no window).
+const char* const kClientMethods[] = {
+    "Открыть",           "Open",         "Закрыть",        "Close",   "Открыта", "IsOpen",
+    "ОповеститьОВыборе", "NotifyChoice", "Активизировать", "Activate"};
+const char* const kServerMethods[] = {"РеквизитФормыВЗначение", "FormAttributeToValue",
+                                      "ЗначениеВРеквизитФормы", "ValueToFormAttribute"};
+const char* const kProperties[] = {"ЭтаФорма",
+                                   "ThisForm",
+                                   "Элементы",
+                                   "Items",
+                                   "Команды",
+                                   "Commands",
+                                   "Параметры",
+                                   "Parameters",
+                                   "Заголовок",
+                                   "Title",
+                                   "ВладелецФормы",
+                                   "FormOwner",
+                                   "ЗакрыватьПриВыборе",
+                                   "CloseOnChoice",
+                                   "МножественныйВыбор",
+                                   "MultipleChoice",
+                                   "РежимВыбора",
+                                   "ChoiceMode",
+                                   "КлючУникальности",
+                                   "UniqueKey"};
+
+} // namespace
+
+const ClassInfo& ManagedForm::cls() {
+    static ClassInfo c("УправляемаяФорма", "ClientApplicationForm");
+    static bool described = [] {
+        c.property<F>("ЭтаФорма", "ThisForm",
+                      [](F& f) { return Value::object(f.shared_from_this()); })
+            .property<F>("Элементы", "Items",
+                         [](F& f) {
+                             return Value::object(std::make_shared<ManagedItemsObject>(
+                                 std::static_pointer_cast<Form>(f.shared_from_this())));
+                         })
+            .property<F>("Команды", "Commands",
+                         [](F& f) {
+                             return Value::object(std::make_shared<FormCommandsObject>(
+                                 std::static_pointer_cast<Form>(f.shared_from_this())));
+                         })
+            .property<F>("Параметры", "Parameters", [](F& f) { return f.parametersStructure(); })
+            .property<F>(
+                "Заголовок", "Title", [](F& f) { return Value::string(f.title); },
+                [](F& f, const Value& v) { f.title = bsl::presentation(v); })
+            .property<F>(
+                "ВладелецФормы", "FormOwner", [](F& f) { return Value::object(f.owner); },
+                [](F& f, const Value& v) { f.owner = v.isObject() ? v.asObject() : nullptr; })
+            .property<F>(
+                "ЗакрыватьПриВыборе", "CloseOnChoice",
+                [](F& f) { return Value::boolean(f.closeOnChoice); },
+                [](F& f, const Value& v) { f.closeOnChoice = toBoolean(v); })
+            .property<F>(
+                "МножественныйВыбор", "MultipleChoice",
+                [](F& f) { return Value::boolean(f.multipleChoice); },
+                [](F& f, const Value& v) { f.multipleChoice = toBoolean(v); })
+            .property<F>(
+                "РежимВыбора", "ChoiceMode", [](F& f) { return Value::boolean(f.choiceMode); },
+                [](F& f, const Value& v) { f.choiceMode = toBoolean(v); })
+            .property<F>(
+                "КлючУникальности", "UniqueKey", [](F& f) { return f.uniqueKey; },
+                [](F& f, const Value& v) { f.uniqueKey = v; })
+            .procedure<F>("Открыть", "Open", 0, 0,
+                          [](F& f, Interpreter&, Args) {
+                              f.requireClient("Открыть");
+                              f.open(false);
+                          })
+            .procedure<F>("Закрыть", "Close", 0, 1,
+                          [](F& f, Interpreter&, Args a) {
+                              f.requireClient("Закрыть");
+                              f.close(a.empty() ? Value() : a[0]);
+                          })
+            .function<F>("Открыта", "IsOpen", 0, 0,
+                         [](F& f, Interpreter&, Args) {
+                             f.requireClient("Открыта");
+                             return Value::boolean(f.isOpen());
+                         })
+            .procedure<F>("ОповеститьОВыборе", "NotifyChoice", 1, 1,
+                          [](F& f, Interpreter&, Args a) {
+                              f.requireClient("ОповеститьОВыборе");
+                              f.notifyChoice(a[0]);
+                          })
+            .procedure<F>("Активизировать", "Activate", 0, 0,
+                          [](F& f, Interpreter&, Args) {
+                              f.requireClient("Активизировать");
+                              if (f.isOpen()) f.open(f.isModal());
+                          })
+            // Form data and the values they stand for are the same objects in
+            // the stand-in, so both conversions hand the value over.
+            .function<F>("РеквизитФормыВЗначение", "FormAttributeToValue", 1, 2,
+                         [](F& f, Interpreter&, Args a) {
+                             f.requireServer("РеквизитФормыВЗначение");
+                             return f.readPath(bsl::presentation(a[0]));
+                         })
+            .procedure<F>("ЗначениеВРеквизитФормы", "ValueToFormAttribute", 2, 2,
+                          [](F& f, Interpreter&, Args a) {
+                              f.requireServer("ЗначениеВРеквизитФормы");
+                              f.writePath(bsl::presentation(a[1]), a[0]);
+                          });
+        return true;
+    }();
+    (void)described;
+    return c;
+}
+
+void ManagedForm::requireServer(const char* method) const {
+    if (!onServer(interpreter())) raise(u("Метод объекта не обнаружен (") + u(method) + U")");
+}
+
+void ManagedForm::requireClient(const char* method) const {
+    if (onServer(interpreter())) raise(u("Метод объекта не обнаружен (") + u(method) + U")");
+}
+
+bool ManagedForm::getDynamic(const Str& folded, Value& out) {
+    return attribute(folded, out);
+}
+
+bool ManagedForm::setDynamic(const Str& folded, const Value& value) {
+    return setAttribute(folded, value);
+}
+
+Value ManagedForm::parametersStructure() {
+    if (!parameters.isObject()) parameters = Value::object(std::make_shared<StructureObject>());
+    return parameters;
+}
+
+std::shared_ptr<FormElement> ManagedForm::makeElement(const processing::FormElement& model) {
+    return makeManagedElement(std::static_pointer_cast<Form>(shared_from_this()), model);
+}
+
+ContextShape ManagedForm::sideShape(ModuleSide side) const {
+    ContextShape shape; // any form object: the names are told apart by side
+    for (const char* p : kProperties)
+        shape.addProperty(u(p));
+    if (side == ModuleSide::Client)
+        for (const char* m : kClientMethods)
+            shape.addMethod(u(m));
+    else
+        for (const char* m : kServerMethods)
+            shape.addMethod(u(m));
+    for (const auto& a : model().attributes)
+        shape.addProperty(fromUtf8(a.name));
+    return shape;
+}
+
+std::vector<ContextShape> ManagedForm::moduleShapes() const {
+    return {sideShape(ModuleSide::Client)};
+}
+
+std::vector<ObjectRef> ManagedForm::moduleContexts() {
+    return {shared_from_this()};
+}
+
+CompileOptions ManagedForm::moduleOptions() const {
+    return sideOptions(ModuleSide::Client, moduleShapes());
+}
+
+void ManagedForm::afterBuild() {
+    // A value table attribute comes with the columns the layout gives it.
+    for (const auto& a : model().attributes) {
+        Value v;
+        if (a.columns.empty() || !attribute(foldName(fromUtf8(a.name)), v) || !v.isObject())
+            continue;
+        auto* table = dynamic_cast<ValueTableObject*>(v.asObject().get());
+        if (!table || !table->columns.empty()) continue;
+        for (const auto& c : a.columns)
+            table->addColumn(fromUtf8(c.name), table->columns.size());
+    }
+    if (!model().moduleText.empty()) {
+        Interpreter& in = interpreter();
+        auto* compiled = in.services().find<ServerModules>();
+        if (!compiled) {
+            in.services().provide(std::make_shared<ServerModules>());
+            compiled = in.services().find<ServerModules>();
+        }
+        auto& server = compiled->byModel[&model()];
+        if (!server)
+            server = in.compile(fromUtf8(model().moduleText), fullName() + u(".Форма"),
+                                sideOptions(ModuleSide::Server, {sideShape(ModuleSide::Server)}));
+        serverModule_ = server;
+        std::weak_ptr<Object> self = weak_from_this();
+        module()->setRemoteCall([self](const Str& name, std::vector<Value>& args) {
+            auto form = std::static_pointer_cast<ManagedForm>(self.lock());
+            if (!form) raise(u("Форма закрыта, вызов сервера невозможен (") + name + U")");
+            return form->serverCall(name, args);
+        });
+    }
+    std::vector<Value> args = {Value::boolean(false), Value::boolean(true)};
+    if (hasFormEvent("ПриСозданииНаСервере")) {
+        formEvent("ПриСозданииНаСервере", args);
+        refused_ = conditionValue(args[0]);
+    }
+}
+
+bool ManagedForm::open(bool modal) {
+    if (refused_) return false;
+    return Form::open(modal);
+}
+
+Value ManagedForm::serverCall(const Str& name, std::vector<Value>& args) {
+    Interpreter& in = interpreter();
+    if (!serverModule_ || !serverModule_->findMethod(foldName(name)))
+        raise(u("Процедура или функция с указанным именем не определена (") + name + U")");
+    for (Value& a : args)
+        a = crossBoundary(a);
+    // Server variables live for one call: each call runs a fresh copy.
+    auto instance = in.instantiate(serverModule_, {shared_from_this()});
+    auto* side = in.services().find<ui::ExecutionSide>();
+    std::optional<ui::ExecutionSide::Guard> guard;
+    if (side) guard.emplace(*side, ui::Side::Server);
+    Value result = in.call(*instance, name, args);
+    guard.reset();
+    for (Value& a : args)
+        a = crossBoundary(a);
+    return crossBoundary(result);
+}
+
+void ManagedForm::runCommand(const Str& name) {
+    for (const auto& c : model().commands) {
+        if (foldName(fromUtf8(c.name)) != foldName(name)) continue;
+        if (c.action.empty()) return;
+        std::vector<Value> args = {
+            FormCommandsObject(std::static_pointer_cast<Form>(shared_from_this())).command(name)};
+        callHandler(fromUtf8(c.action), args);
+        return;
+    }
+    throw ui::SessionError("в форме \"" + toUtf8(title) + "\" нет команды \"" + toUtf8(name) +
+                           "\"");
+}
+
+void registerManagedForms(Interpreter& in) {
+    windows(in).setMaker(processing::FormKind::Managed,
+                         [](Interpreter& i, const processing::Form& model,
+                            std::shared_ptr<ProcessingObject> object) -> std::shared_ptr<Form> {
+                             return std::make_shared<ManagedForm>(i, model, std::move(object));
+                         });
+}
+
+} // namespace bsl::forms::managed

@@ -1,0 +1,350 @@
+#include "platform/session/session.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "bsl/core/conversions.h"
+#include "platform/forms/catalog_choice_form.h"
+#include "platform/forms/register_forms.h"
+#include "platform/infobase/description.h"
+#include "platform/infobase/register_infobase.h"
+#include "platform/processing/reader.h"
+#include "platform/settings/register_settings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/register_ui.h"
+
+namespace bsl::session {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path makeScratch() {
+    std::string pattern = (fs::temp_directory_path() / "bsl-session-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder for the session under " +
+                                 fs::temp_directory_path().string());
+    return pattern;
+}
+
+[[noreturn]] void noElement(const forms::Form& f, const std::string& name) {
+    throw ui::SessionError("на форме \"" + toUtf8(f.title) + "\" нет элемента \"" + name + "\"");
+}
+
+std::string stepText(const nlohmann::json& j, const char* key) {
+    if (!j.contains(key) || !j[key].is_string())
+        throw ui::SessionError("шаг " + j.dump() + ": нужно поле \"" + key + "\" (строка)");
+    return j[key].get<std::string>();
+}
+
+} // namespace
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+    auto model = options_.model;
+    if (!model)
+        model = std::make_shared<const processing::Processing>(
+            processing::readProcessing(options_.processing));
+    HostSettings host;
+    host.generation = options_.generation;
+    in_ = std::make_unique<Interpreter>(host);
+    registerStandardLibrary(*in_);
+    transcript_ = std::make_shared<ui::Transcript>();
+    user_ = std::make_shared<ui::ScriptedUser>(options_.answers);
+    ui::registerUserInterface(*in_, transcript_, user_);
+    if (options_.now) in_->services().provide<Clock>(fixedClock(*options_.now));
+
+    std::string infobaseFile;
+    if (!options_.infobaseDescription.empty()) {
+        scratch_ = makeScratch();
+        infobaseFile = (scratch_ / "infobase.sqlite").string();
+        infobase_ =
+            infobase::createInfobaseFromFile(options_.infobaseDescription.string(), infobaseFile);
+    } else if (!options_.infobaseFile.empty()) {
+        infobaseFile = options_.infobaseFile.string();
+        infobase_ = infobase::Infobase::open(infobaseFile);
+    }
+    if (infobase_) {
+        auto transcript = transcript_;
+        infobase_->onQuery = [transcript](const infobase::Infobase::QueryRun& q) {
+            nlohmann::json parameters = nlohmann::json::object();
+            for (const auto& [name, value] : q.parameters)
+                parameters[toUtf8(name)] = toUtf8(presentation(value));
+            transcript->add(
+                {{"event", "query"}, {"text", toUtf8(q.text)}, {"parameters", parameters}});
+        };
+        infobase::registerInfobase(*in_, infobase_);
+    }
+
+    std::string settingsFile = options_.settingsFile.string();
+    if (settingsFile.empty()) {
+        if (!infobaseFile.empty() && options_.infobaseDescription.empty()) {
+            settingsFile = settings::SavedSettings::besideInfobase(infobaseFile);
+        } else {
+            if (scratch_.empty()) scratch_ = makeScratch();
+            settingsFile = (scratch_ / "settings.json").string();
+        }
+    }
+    settings_ =
+        std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName));
+    if (!options_.savedValues.is_null()) settings_->preset(options_.savedValues);
+    settings::registerSettings(*in_, settings_);
+
+    forms::registerForms(*in_, options_.client);
+    forms::windows(*in_).runModal = [this](forms::Form& f) { runModal(f); };
+    object_ = forms::ProcessingObject::load(*in_, model, options_.processingFile);
+}
+
+Session::~Session() {
+    if (in_) forms::windows(*in_).releaseAll();
+    if (object_) object_->release();
+    object_.reset();
+    if (infobase_) {
+        infobase_->onQuery = nullptr;
+        infobase_->catalogForm = nullptr;
+    }
+    if (!scratch_.empty()) {
+        std::error_code ignored; // a folder left in the temporary area harms nobody
+        fs::remove_all(scratch_, ignored);
+    }
+}
+
+forms::Form& Session::openForm(const std::string& name) {
+    auto form = name.empty() ? object_->mainForm() : object_->getForm(fromUtf8(name));
+    form->open(false);
+    return *form;
+}
+
+forms::Form& Session::activeForm() const {
+    forms::Form* f = forms::windows(*in_).active();
+    if (!f) throw ui::SessionError("нет открытой формы");
+    return *f;
+}
+
+namespace {
+
+forms::FormElement& elementOf(const forms::Form& f, const std::string& name) {
+    forms::FormElement* e = f.findElement(fromUtf8(name));
+    if (!e) noElement(f, name);
+    return *e;
+}
+
+} // namespace
+
+void Session::setField(const std::string& element, const nlohmann::json& value) {
+    forms::FormElement& e = elementOf(activeForm(), element);
+    const std::string& kind = e.model().kind;
+    bool listKind = kind == "ПолеВыбора" || kind == "Переключатель" || kind == "ПолеСписка" ||
+                    kind == "RadioButtonField";
+    if (value.is_object() && value.contains("choose"))
+        e.userChoose(value["choose"]);
+    else if (value.is_boolean())
+        e.userSetFlag(value.get<bool>());
+    else if (listKind)
+        e.userChoose(value);
+    else if (value.is_string())
+        e.userType(fromUtf8(value.get<std::string>()));
+    else if (value.is_number())
+        e.userType(fromUtf8(value.dump()));
+    else
+        throw ui::SessionError("значение " + value.dump() + " нельзя ввести в \"" + element + "\"");
+}
+
+void Session::press(const std::string& element) {
+    elementOf(activeForm(), element).userPress();
+}
+
+void Session::command(const std::string& commandBar, const std::vector<std::string>& path) {
+    std::vector<Str> steps;
+    for (const auto& p : path)
+        steps.push_back(fromUtf8(p));
+    elementOf(activeForm(), commandBar).userCommand(steps);
+}
+
+void Session::startChoice(const std::string& element) {
+    elementOf(activeForm(), element).userStartChoice();
+}
+
+void Session::selectRow(const std::string& table, const nlohmann::json& row) {
+    elementOf(activeForm(), table).userSelectRow(row);
+}
+
+void Session::addRow(const std::string& table) {
+    elementOf(activeForm(), table).userAddRow();
+}
+
+void Session::editCell(const std::string& table, const std::string& column,
+                       const nlohmann::json& value) {
+    elementOf(activeForm(), table).userEditCell(fromUtf8(column), value);
+}
+
+void Session::deleteRow(const std::string& table) {
+    elementOf(activeForm(), table).userDeleteRow();
+}
+
+void Session::pick(const nlohmann::json& items) {
+    activeForm().userPick(items);
+}
+
+void Session::closeForm() {
+    activeForm().close();
+}
+
+void Session::step(const nlohmann::json& s) {
+    std::string kind = stepText(s, "step");
+    if (kind == "open") {
+        openForm(s.contains("form") ? stepText(s, "form") : std::string());
+    } else if (kind == "set") {
+        if (!s.contains("value"))
+            throw ui::SessionError("шаг " + s.dump() + ": нужно поле \"value\"");
+        setField(stepText(s, "element"), s["value"]);
+    } else if (kind == "press") {
+        press(stepText(s, "element"));
+    } else if (kind == "command") {
+        std::vector<std::string> path;
+        if (!s.contains("path") || !s["path"].is_array())
+            throw ui::SessionError("шаг " + s.dump() + ": нужно поле \"path\" (массив)");
+        for (const auto& p : s["path"])
+            path.push_back(p.get<std::string>());
+        command(stepText(s, "element"), path);
+    } else if (kind == "startChoice") {
+        startChoice(stepText(s, "element"));
+    } else if (kind == "selectRow") {
+        selectRow(stepText(s, "element"), s.value("row", nlohmann::json()));
+    } else if (kind == "chooseRow") {
+        elementOf(activeForm(), stepText(s, "element"))
+            .userChoose(s.value("row", nlohmann::json()));
+    } else if (kind == "addRow") {
+        addRow(stepText(s, "element"));
+    } else if (kind == "editCell") {
+        editCell(stepText(s, "element"), stepText(s, "column"), s.value("value", nlohmann::json()));
+    } else if (kind == "deleteRow") {
+        deleteRow(stepText(s, "element"));
+    } else if (kind == "pick") {
+        pick(s.value("items", nlohmann::json()));
+    } else if (kind == "close") {
+        closeForm();
+    } else {
+        throw ui::SessionError("неизвестный шаг \"" + kind + "\"");
+    }
+}
+
+void Session::queueSteps(const nlohmann::json& steps) {
+    for (const auto& s : steps)
+        pending_.push_back(s);
+}
+
+bool Session::runNextStep() {
+    if (pendingAt_ >= pending_.size()) return false;
+    step(pending_[pendingAt_++]);
+    return true;
+}
+
+void Session::runModal(forms::Form& form) {
+    auto keep = form.shared_from_this();
+    while (form.isOpen() && pendingAt_ < pending_.size())
+        step(pending_[pendingAt_++]);
+}
+
+nlohmann::json Session::endEvent() const {
+    nlohmann::json forms = nlohmann::json::array();
+    for (const auto& f : forms::windows(*in_).open()) {
+        nlohmann::json fields = nlohmann::json::object(), lists = nlohmann::json::object();
+        f->forEachElement([&](forms::FormElement& e) {
+            nlohmann::json shown = e.shownValue();
+            if (!shown.is_null()) fields[toUtf8(e.name())] = shown;
+            if (auto list = e.shownChoiceList()) lists[toUtf8(e.name())] = *list;
+        });
+        forms.push_back({{"form", toUtf8(f->fullName())},
+                         {"title", toUtf8(f->title)},
+                         {"fields", fields},
+                         {"choiceLists", lists}});
+    }
+    return {{"event", "end"}, {"forms", forms}, {"saved", settings_->snapshot()}};
+}
+
+SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path& folder) {
+    auto path = [&](const char* key) {
+        fs::path p = fromUtf8(j.at(key).get<std::string>()).empty()
+                         ? fs::path()
+                         : fs::path(j.at(key).get<std::string>());
+        return p.is_relative() ? folder / p : p;
+    };
+    SessionOptions o;
+    if (!j.contains("processing")) throw ui::SessionError("в файле сеанса нет \"processing\"");
+    o.processing = path("processing");
+    if (j.contains("generation")) {
+        auto g = parseGeneration(j["generation"].get<std::string>());
+        if (!g || *g == Generation::V77)
+            throw ui::SessionError("поколение " + j["generation"].dump() + " не поддерживается");
+        o.generation = *g;
+    }
+    if (j.contains("client")) {
+        std::string c = j["client"].get<std::string>();
+        if (c == "managed")
+            o.client = forms::ClientMode::Managed;
+        else if (c != "ordinary")
+            throw ui::SessionError("режим клиента \"" + c + "\" неизвестен");
+    }
+    if (j.contains("infobase")) o.infobaseDescription = path("infobase");
+    if (j.contains("infobaseFile")) o.infobaseFile = path("infobaseFile");
+    if (j.contains("settingsFile")) o.settingsFile = path("settingsFile");
+    o.userName = j.value("user", std::string());
+    if (j.contains("saved")) o.savedValues = j["saved"];
+    if (j.contains("now")) {
+        auto d = ui::dateFromJson(j["now"]);
+        if (!d) throw ui::SessionError("дата \"now\" не читается: " + j["now"].dump());
+        o.now = *d;
+    }
+    if (j.contains("trustedCaFiles"))
+        for (const auto& f : j["trustedCaFiles"])
+            o.trustedCaFiles.push_back(folder / f.get<std::string>());
+    if (j.contains("processingFile")) o.processingFile = j["processingFile"].get<std::string>();
+    if (j.contains("answers")) o.answers = j["answers"];
+    return o;
+}
+
+SessionRun runSessionFile(const fs::path& file) {
+    SessionRun run;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        run.error = "cannot read " + file.string();
+        return run;
+    }
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        run.error = file.string() + ": " + e.what();
+        return run;
+    }
+    std::unique_ptr<Session> session;
+    try {
+        session = std::make_unique<Session>(Session::optionsFromJson(j, file.parent_path()));
+    } catch (const ScriptError& e) {
+        // The object module failed: the platform shows the error and opens nothing.
+        run.transcript.push_back({{"event", "error"}, {"text", toUtf8(e.description())}});
+        run.transcript.push_back({{"event", "end"}, {"forms", nlohmann::json::array()}});
+        return run;
+    } catch (const std::exception& e) {
+        run.error = e.what();
+        return run;
+    }
+    try {
+        if (j.value("openMainForm", true)) session->openForm();
+        session->queueSteps(j.value("steps", nlohmann::json::array()));
+        // Modal forms take steps from the same queue.
+        while (session->runNextStep()) {
+        }
+        session->transcript().add(session->endEvent());
+    } catch (const ui::SessionError& e) {
+        run.error = e.what();
+    } catch (const ScriptError& e) {
+        run.error = toUtf8(e.description());
+    } catch (const std::exception& e) {
+        run.error = e.what();
+    }
+    run.transcript = session->transcript().events();
+    return run;
+}
+
+} // namespace bsl::session
