@@ -1,6 +1,7 @@
 // bsl-run: runs a module of the built-in language.
 //   bsl-run [--generation 8.1|8.2|8.3] [--infobase file.sqlite] [--call Процедура]... module.bsl
 //   bsl-run infobase create description.json file.sqlite
+//   bsl-run session session.json
 // The module's body runs first, then each --call'ed method (without
 // arguments). Сообщить prints one line per call on standard output; an error
 // prints its description on standard error and the exit code is 1.
@@ -13,13 +14,15 @@
 #include "bsl/lang/interpreter.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/register_infobase.h"
+#include "platform/session/session.h"
 
 namespace {
 
 int usage() {
     std::cerr << "usage: bsl-run [--generation 8.1|8.2|8.3] [--infobase FILE.sqlite] [--call NAME]... "
                  "MODULE\n"
-                 "       bsl-run infobase create DESCRIPTION.json FILE.sqlite\n";
+                 "       bsl-run infobase create DESCRIPTION.json FILE.sqlite\n"
+                 "       bsl-run session SESSION.json\n";
     return 2;
 }
 
@@ -35,10 +38,23 @@ int createInfobase(int argc, char** argv) {
     return 0;
 }
 
+// bsl-run session session.json: the transcript (JSON) on standard output; a
+// session that went off its script prints why on standard error, exit code 1.
+int runSession(int argc, char** argv) {
+    if (argc != 3) return usage();
+    bsl::session::SessionRun run = bsl::session::runSessionFile(argv[2]);
+    std::cout << run.transcript.dump(2) << "\n";
+    std::cout.flush();
+    if (run.error.empty()) return 0;
+    std::cerr << "bsl-run: " << run.error << "\n";
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "infobase") return createInfobase(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "session") return runSession(argc, argv);
     bsl::HostSettings settings;
     std::vector<std::string> calls;
     std::string path, infobasePath;
