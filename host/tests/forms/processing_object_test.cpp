@@ -56,8 +56,10 @@ TEST(ProcessingObject, AttributesAndTabularSections) {
         {"non-negative", R"(НеОтр = -5; Возврат НеОтр;)", "0"},
         {"another type",
          R"(Дата = "текст"; Флаг = 1; Возврат "" + ЗначениеЗаполнено(Дата) + Флаг;)", "НетДа"},
+        // assumed: the file's name as Windows writes it, so a script can cut
+        // the folder off at the last "\"
         {"ЭтотОбъект and the file name", R"(Возврат ЭтотОбъект.ИспользуемоеИмяФайла;)",
-         "/base/Проба.epf"},
+         "\\base\\Проба.epf"},
         {"rows and НомерСтроки",
          R"(С = ТЧ.Добавить(); С.Имя = "Первая строка длинная"; С.Сумма = 2.5;
             В = ТЧ.Вставить(0); В.Сумма = 1;

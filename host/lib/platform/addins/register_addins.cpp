@@ -7,6 +7,7 @@
 
 #include "platform/addins/addin_object.h"
 #include "platform/addins/variant_conversion.h"
+#include "platform/files/script_path.h"
 #include "text/utf.h"
 
 namespace bsl::addins {
@@ -56,7 +57,8 @@ Value makeComponent(Interpreter& in, const std::u16string& progId) {
 }
 
 void loadComponent(Interpreter& in, const Str& fileName) {
-    const std::filesystem::path path(toUtf8(fileName));
+    // Scripts join the folder and the name with "\", as on Windows.
+    const std::filesystem::path path = files::hostPath(fileName);
     auto& loaded = in.services().get<LoadedComponents>();
     auto library = loaded.find(path);
     if (!library) {

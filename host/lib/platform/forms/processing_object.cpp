@@ -1,5 +1,6 @@
 #include "platform/forms/processing_object.h"
 
+#include <algorithm>
 #include <map>
 
 #include "bsl/core/conversions.h"
@@ -13,6 +14,15 @@
 namespace bsl::forms {
 
 namespace {
+
+// The processing file's name as the Windows platform gives it: the scripts
+// cut the folder off at the last "\" to find the add-in beside the file, and
+// the file services read "\" as a separator.
+Str windowsForm(const std::filesystem::path& file) {
+    std::string text = file.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return fromUtf8(text);
+}
 
 using S = TabularSectionObject;
 using R = TabularRowObject;
@@ -28,7 +38,7 @@ void describeProcessing(ClassInfo& c) {
     c.property<P>("ЭтотОбъект", "ThisObject",
                   [](P& o) { return Value::object(o.shared_from_this()); })
         .property<P>("ИспользуемоеИмяФайла", "UsedFileName",
-                     [](P& o) { return Value::string(fromUtf8(o.fileName().string())); })
+                     [](P& o) { return Value::string(windowsForm(o.fileName())); })
         .function<P>("ПолучитьФорму", "GetForm", 1, 3, [](P& o, Interpreter&, Args a) {
             Value owner = a.size() > 1 ? a[1] : Value();
             Value key = a.size() > 2 ? a[2] : Value();

@@ -4,14 +4,19 @@
 #include <fstream>
 
 #include "bsl/core/conversions.h"
+#include "platform/addins/register_addins.h"
+#include "platform/files/register_files.h"
 #include "platform/forms/catalog_choice_form.h"
+#include "platform/forms/managed/managed_form.h"
 #include "platform/forms/register_forms.h"
+#include "platform/http/register_http.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/register_infobase.h"
 #include "platform/processing/reader.h"
 #include "platform/settings/register_settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/register_ui.h"
+#include "platform/xml/register_xml.h"
 
 namespace bsl::session {
 
@@ -52,10 +57,16 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     user_ = std::make_shared<ui::ScriptedUser>(options_.answers);
     ui::registerUserInterface(*in_, transcript_, user_);
     if (options_.now) in_->services().provide<Clock>(fixedClock(*options_.now));
+    if (options_.client == forms::ClientMode::Managed && options_.generation == Generation::V81)
+        throw ui::SessionError("в 8.1 нет управляемого приложения: откройте обработку в обычном");
+
+    // The session's own folder: the infobase made from a description, the
+    // temporary files, the trust store's bundle and the class store.
+    scratch_ = makeScratch();
+    registerPlatformServices();
 
     std::string infobaseFile;
     if (!options_.infobaseDescription.empty()) {
-        scratch_ = makeScratch();
         infobaseFile = (scratch_ / "infobase.sqlite").string();
         infobase_ =
             infobase::createInfobaseFromFile(options_.infobaseDescription.string(), infobaseFile);
@@ -80,7 +91,6 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         if (!infobaseFile.empty() && options_.infobaseDescription.empty()) {
             settingsFile = settings::SavedSettings::besideInfobase(infobaseFile);
         } else {
-            if (scratch_.empty()) scratch_ = makeScratch();
             settingsFile = (scratch_ / "settings.json").string();
         }
     }
@@ -90,14 +100,38 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     settings::registerSettings(*in_, settings_);
 
     forms::registerForms(*in_, options_.client);
+    if (options_.generation != Generation::V81) forms::managed::registerManagedForms(*in_);
     forms::windows(*in_).runModal = [this](forms::Form& f) { runModal(f); };
     object_ = forms::ProcessingObject::load(*in_, model, options_.processingFile);
+}
+
+void Session::registerPlatformServices() {
+    xml::registerXml(*in_);
+    fs::path temporary = scratch_ / "temp";
+    fs::create_directories(temporary);
+    files::registerFiles(*in_, std::make_shared<files::TempFolder>(temporary));
+    trust_ = std::make_shared<http::TrustStore>(scratch_);
+    for (const auto& file : options_.trustedCaFiles) {
+        try {
+            trust_->addCaFile(file);
+        } catch (const std::runtime_error& e) {
+            throw ui::SessionError(std::string("trustedCaFiles: ") + e.what());
+        }
+    }
+    http::registerHttp(*in_, trust_);
+    // The add-in loaded into the session verifies servers through the
+    // process's default paths, so the bundle is the process's while we run.
+    trustScope_ = std::make_unique<http::ProcessTrustScope>(*trust_);
+    addins::registerAddIns(*in_, scratch_);
 }
 
 Session::~Session() {
     if (in_) forms::windows(*in_).releaseAll();
     if (object_) object_->release();
     object_.reset();
+    // Components and connections go with the interpreter, before their folder.
+    in_.reset();
+    trustScope_.reset();
     if (infobase_) {
         infobase_->onQuery = nullptr;
         infobase_->catalogForm = nullptr;

@@ -26,6 +26,10 @@ class Infobase;
 namespace bsl::settings {
 class SavedSettings;
 }
+namespace bsl::http {
+class TrustStore;
+class ProcessTrustScope;
+} // namespace bsl::http
 
 namespace bsl::session {
 
@@ -106,6 +110,9 @@ public:
 
 private:
     void runModal(forms::Form& form);
+    // XML, files and temporary files, HTTP with the session's trust store,
+    // external components.
+    void registerPlatformServices();
 
     SessionOptions options_;
     std::unique_ptr<Interpreter> in_;
@@ -113,6 +120,8 @@ private:
     std::shared_ptr<ui::ScriptedUser> user_;
     std::shared_ptr<infobase::Infobase> infobase_;
     std::shared_ptr<settings::SavedSettings> settings_;
+    std::shared_ptr<http::TrustStore> trust_;
+    std::unique_ptr<http::ProcessTrustScope> trustScope_;
     std::shared_ptr<forms::ProcessingObject> object_;
     // The session's temporary folder (an infobase made from a description,
     // the saved settings when no file is named); removed at the end.
