@@ -142,3 +142,44 @@ TEST(SessionServices, TheTrustStoreIsTheProcesssWhileTheSessionRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// ВыбратьИзСписка and ВыбратьИзМеню of a form: the person's pick comes back
+// as the list's item, a cancel as Неопределено.
+TEST(SessionServices, FormListAndMenuChoices) {
+    struct Case {
+        const char* method;
+        nlohmann::json answer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"ВыбратьИзСписка", "Второй", "2"},
+        {"ВыбратьИзСписка", {{"index", 0}}, "1"},
+        {"ВыбратьИзСписка", {{"cancel", true}}, "Неопределено"},
+        {"ВыбратьИзМеню", "Второй", "2"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        SessionOptions o;
+        o.model = opening(std::string(R"(
+    Список = Новый СписокЗначений;
+    Список.Добавить(1, "Первый");
+    Список.Добавить(2, "Второй");
+    Выбранный = ЭтаФорма.)") + c.method +
+                              R"((Список, ЭлементыФормы.Статус, 2);
+    ЭлементыФормы.Статус.Заголовок = ?(Выбранный = Неопределено, "Неопределено", Выбранный.Значение);)",
+                          folder.path);
+        o.generation = bsl::Generation::V82;
+        o.answers = nlohmann::json::array({c.answer});
+        Session s(std::move(o));
+        s.openForm();
+        EXPECT_EQ(status(s), c.status) << c.method << " " << c.answer.dump();
+        auto choices = s.transcript().eventsOf("choice");
+        ASSERT_EQ(choices.size(), 1u) << c.method;
+        EXPECT_EQ(choices[0]["dialog"], c.method);
+        EXPECT_EQ(choices[0]["items"], nlohmann::json::array({"Первый", "Второй"}));
+    }
+}
+
+} // namespace

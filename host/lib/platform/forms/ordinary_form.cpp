@@ -3,6 +3,7 @@
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/list_choice.h"
 #include "platform/forms/ordinary_elements.h"
 #include "platform/forms/processing_object.h"
 
@@ -51,6 +52,15 @@ const ClassInfo& OrdinaryForm::cls() {
                          [](F& f, Interpreter&, Args) { return Value::boolean(f.isOpen()); })
             .procedure<F>("ОповеститьОВыборе", "NotifyChoice", 1, 1,
                           [](F& f, Interpreter&, Args a) { f.notifyChoice(a[0]); })
+            .function<F>("ВыбратьИзСписка", "ChooseFromList", 1, 3,
+                         [](F&, Interpreter& in, Args a) {
+                             return chooseFromValueList(in, U"ВыбратьИзСписка", ChoiceShape::List,
+                                                        a);
+                         })
+            .function<F>("ВыбратьИзМеню", "ChooseFromMenu", 1, 3,
+                         [](F&, Interpreter& in, Args a) {
+                             return chooseFromValueList(in, U"ВыбратьИзМеню", ChoiceShape::Menu, a);
+                         })
             .procedure<F>("ОбновитьОтображениеДанных", "RefreshDataRepresentation", 0, 0,
                           [](F&, Interpreter&, Args) {})
             .procedure<F>("Активизировать", "Activate", 0, 0, [](F& f, Interpreter&, Args) {

@@ -5,6 +5,7 @@
 #include "bsl/core/conversions.h"
 #include "bsl/lang/nodes.h"
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/list_choice.h"
 #include "platform/forms/managed/managed_elements.h"
 #include "platform/forms/processing_object.h"
 #include "platform/forms/windows.h"
@@ -28,9 +29,24 @@ bool onServer(Interpreter& in) {
 }
 
 // Client-only members of the form (the server's form has no window).
-const char* const kClientMethods[] = {
-    "Открыть",           "Open",         "Закрыть",        "Close",   "Открыта", "IsOpen",
-    "ОповеститьОВыборе", "NotifyChoice", "Активизировать", "Activate"};
+const char* const kClientMethods[] = {"Открыть",
+                                      "Open",
+                                      "Закрыть",
+                                      "Close",
+                                      "Открыта",
+                                      "IsOpen",
+                                      "ОповеститьОВыборе",
+                                      "NotifyChoice",
+                                      "Активизировать",
+                                      "Activate",
+                                      "ВыбратьИзСписка",
+                                      "ChooseFromList",
+                                      "ВыбратьИзМеню",
+                                      "ChooseFromMenu",
+                                      "ПоказатьВыборИзСписка",
+                                      "ShowChooseFromList",
+                                      "ПоказатьВыборИзМеню",
+                                      "ShowChooseFromMenu"};
 const char* const kServerMethods[] = {"РеквизитФормыВЗначение", "FormAttributeToValue",
                                       "ЗначениеВРеквизитФормы", "ValueToFormAttribute"};
 const char* const kProperties[] = {"ЭтаФорма",
@@ -111,6 +127,34 @@ const ClassInfo& ManagedForm::cls() {
                           [](F& f, Interpreter&, Args a) {
                               f.requireClient("ОповеститьОВыборе");
                               f.notifyChoice(a[0]);
+                          })
+            .function<F>("ВыбратьИзСписка", "ChooseFromList", 1, 3,
+                         [](F& f, Interpreter& in, Args a) {
+                             f.requireClient("ВыбратьИзСписка");
+                             return chooseFromValueList(in, U"ВыбратьИзСписка", ChoiceShape::List,
+                                                        a);
+                         })
+            .function<F>("ВыбратьИзМеню", "ChooseFromMenu", 1, 3,
+                         [](F& f, Interpreter& in, Args a) {
+                             f.requireClient("ВыбратьИзМеню");
+                             return chooseFromValueList(in, U"ВыбратьИзМеню", ChoiceShape::Menu, a);
+                         })
+            // The asynchronous forms of the choices came with 8.3.
+            .procedure<F>("ПоказатьВыборИзСписка", "ShowChooseFromList", 2, 4,
+                          [](F& f, Interpreter& in, Args a) {
+                              f.requireClient("ПоказатьВыборИзСписка");
+                              if (in.generation() < Generation::V83)
+                                  raise("Метод объекта не обнаружен (ПоказатьВыборИзСписка)");
+                              showChoiceFromValueList(in, U"ПоказатьВыборИзСписка",
+                                                      ChoiceShape::List, a);
+                          })
+            .procedure<F>("ПоказатьВыборИзМеню", "ShowChooseFromMenu", 2, 3,
+                          [](F& f, Interpreter& in, Args a) {
+                              f.requireClient("ПоказатьВыборИзМеню");
+                              if (in.generation() < Generation::V83)
+                                  raise("Метод объекта не обнаружен (ПоказатьВыборИзМеню)");
+                              showChoiceFromValueList(in, U"ПоказатьВыборИзМеню", ChoiceShape::Menu,
+                                                      a);
                           })
             .procedure<F>("Активизировать", "Activate", 0, 0,
                           [](F& f, Interpreter&, Args) {
