@@ -183,3 +183,35 @@ TEST(SessionServices, FormListAndMenuChoices) {
 }
 
 } // namespace
+
+namespace {
+
+// A managed session opens the processing's managed form: its server part
+// runs when the form is made, its client part when it opens.
+TEST(SessionServices, ManagedSessionOpensTheManagedForm) {
+    bsl::session::SessionRun run =
+        bsl::session::runSessionFile(std::string(SESSIONS_DIR) + "/example_managed.json");
+    ASSERT_EQ(run.error, "");
+    std::vector<std::string> labels;
+    std::string opened;
+    for (const auto& e : run.transcript) {
+        if (e["event"] == "label") labels.push_back(e["text"].get<std::string>());
+        if (e["event"] == "form-opened" && opened.empty()) opened = e["form"].get<std::string>();
+    }
+    EXPECT_EQ(opened, "ВнешняяОбработка.Пример.Форма.ФормаУправляемая");
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front().rfind("ПриОткрытии: ", 0), 0u) << labels.front();
+    EXPECT_EQ(labels.back(), "ПриИзменении: ПолеТекстСМС");
+    EXPECT_EQ(run.transcript.back()["event"], "end");
+}
+
+TEST(SessionServices, ThereAreNoManagedFormsIn81) {
+    ScratchFolder folder;
+    SessionOptions o;
+    o.model = opening("", folder.path);
+    o.generation = bsl::Generation::V81;
+    o.client = bsl::forms::ClientMode::Managed;
+    EXPECT_THROW(Session s(std::move(o)), bsl::ui::SessionError);
+}
+
+} // namespace
