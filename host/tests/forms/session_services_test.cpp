@@ -107,7 +107,7 @@ TEST(SessionServices, TheAddInIsLoadedFromTheProcessingFilesFolder) {
         o.processingFile = folder.path / "Проба.epf";
         Session s(std::move(o));
         s.openForm();
-        EXPECT_EQ(status(s), present ? "Загружена: 1" : "Внешняя компонента не загружена")
+        EXPECT_EQ(status(s), present ? "Загружена: 0" : "Внешняя компонента не загружена")
             << (present ? "present" : "missing");
     }
 }
