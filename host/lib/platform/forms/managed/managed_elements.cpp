@@ -342,6 +342,9 @@ nlohmann::json ManagedElement::shownValue() const {
     if (kind_ == Kind::Decoration || kind_ == Kind::Button || kind_ == Kind::Group)
         return text(title);
     if (dataPath.empty()) return nullptr;
+    // A table's column shows a cell of each row: the table element shows them all.
+    for (const FormElement* p = parent(); p; p = p->parent())
+        if (p->model().kind == "Table") return nullptr;
     return text(bsl::presentation(value()));
 }
 
