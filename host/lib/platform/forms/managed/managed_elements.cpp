@@ -9,6 +9,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/scripted_user.h"
+#include "platform/forms/typed_input.h"
 
 namespace bsl::forms::managed {
 
@@ -62,34 +63,6 @@ void describeCommon(ClassInfo& c) {
 
 void describeData(ClassInfo& c) {
     c.property<E>("ПутьКДанным", "DataPath", [](E& e) { return Value::string(e.dataPath); });
-}
-
-// What a person types, read as the field's current value says.
-Value fromTyped(const ManagedElement& e, const Value& current, const Str& typed) {
-    if (current.isNumber()) {
-        Str digits;
-        for (char32_t c : typed)
-            if (c == U',')
-                digits += U'.';
-            else if (!isBlank(c))
-                digits += c;
-        if (digits.empty()) return Value::number(Decimal(0));
-        auto d = Decimal::parse(toUtf8(digits));
-        if (!d)
-            throw ui::SessionError("поле \"" + text(e.name()) + "\" ждёт число, а введено \"" +
-                                   text(typed) + "\"");
-        return Value::number(*d);
-    }
-    if (current.isDate()) {
-        if (auto d = ui::dateFromJson(toUtf8(typed))) return Value::date(*d);
-        throw ui::SessionError("поле \"" + text(e.name()) + "\" ждёт дату, а введено \"" +
-                               text(typed) + "\"");
-    }
-    if (current.isBoolean())
-        throw ui::SessionError("в поле \"" + text(e.name()) + "\" флажок, а не текст");
-    if (current.isObject())
-        throw ui::SessionError("в поле \"" + text(e.name()) + "\" значение выбирают, а не вводят");
-    return Value::string(typed);
 }
 
 // Rows of what a table shows: a value table or a tabular section.
@@ -244,7 +217,7 @@ void ManagedElement::change(const Value& v) {
 void ManagedElement::userType(const Str& typed) {
     if (kind_ != Kind::Field) refuseAction("ввести текст");
     requireReachable("ввести текст");
-    change(fromTyped(*this, value(), typed));
+    change(readTyped(*this, value(), typed));
 }
 
 void ManagedElement::userChoose(const nlohmann::json& item) {
