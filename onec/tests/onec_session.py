@@ -260,3 +260,20 @@ def last_status(transcript, element):
 GREEN = (0, 128, 0)
 RED = (255, 0, 0)
 BLUE = (0, 0, 255)
+
+
+def value_table_internal(columns, rows):
+    """A ТаблицаЗначений in the internal string form: columns are names, rows
+    are lists of Python values in column order (see internal_form)."""
+    def quoted(text):
+        return '"' + text.replace('"', '""') + '"'
+    head = ",".join('{%s,"",0}' % quoted(c) for c in columns)
+    body = ",".join("{" + ",".join(internal_form(v) for v in row) + "}" for row in rows)
+    return '{"VT",{%s},{%s}}' % (head, body)
+
+
+def value_list_internal(values):
+    """A СписокЗначений of strings (each its own presentation) in the internal string form."""
+    def quoted(text):
+        return '"' + text.replace('"', '""') + '"'
+    return '{"VL"' + "".join(',{%s,%s,0}' % (internal_form(v), quoted(v)) for v in values) + "}"
