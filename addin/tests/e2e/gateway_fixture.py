@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The gateway simulator around the end-to-end tests, on 127.0.0.1.
 
-  gateway_fixture.py start DIR GATEWAY   make a test CA in DIR, start GATEWAY
+  gateway_fixture.py start DIR GATEWAY [ARGS...]
+                                         make a test CA in DIR, start GATEWAY
                                          (built by scripts/run-gateway.sh when
                                          missing) on free ports, write
-                                         DIR/ports.txt and DIR/ca.der
+                                         DIR/ports.txt and DIR/ca.der; ARGS go
+                                         to the gateway (--data FILE...)
   gateway_fixture.py stop DIR            stop the gateway started for DIR (by its pid)
 
 The gateway writes every request it receives to DIR/journal/.
@@ -19,7 +21,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 
 
-def start(folder, gateway):
+def start(folder, gateway, extra_args=()):
     stop(folder)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "journal"))
@@ -32,7 +34,7 @@ def start(folder, gateway):
         process = subprocess.Popen(
             ["bash", os.path.join(ROOT, "scripts", "run-gateway.sh"),
              "--transport-port", "0", "--account-port", "0",
-             "--journal-dir", os.path.join(folder, "journal")],
+             "--journal-dir", os.path.join(folder, "journal")] + list(extra_args),
             stdout=log, stderr=subprocess.STDOUT, env=environment, start_new_session=True)
     with open(os.path.join(folder, "pid"), "w") as pid:
         pid.write(str(process.pid))
@@ -78,8 +80,8 @@ def stop(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "start":
-        start(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
+    if len(sys.argv) >= 4 and sys.argv[1] == "start":
+        start(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), sys.argv[4:])
     elif len(sys.argv) == 3 and sys.argv[1] == "stop":
         stop(os.path.abspath(sys.argv[2]))
     else:
