@@ -7,11 +7,13 @@ BSL_RUN (the stand-in's runner), NOMVEX_GATEWAY (the simulator),
 MAKE_TEST_CA (scripts/make-test-ca.sh), NOMVEX_ADDIN (the native add-in
 module, for the builds that load it).
 """
+import http.server
 import json
 import os
 import queue
 import shutil
 import signal
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -238,6 +240,72 @@ def internal_form(value):
         return '{"St"' + "".join(",{%s,%s}" % (quoted(k), internal_form(v))
                                   for k, v in value.items()) + "}"
     raise TypeError("no internal form for %r" % (value,))
+
+
+# Columns of ТзСправочник as the ordinary forms save it under "ТзСправ";
+# 8.1 has no tabular-section phone.
+SOURCE_COLUMNS = ["ИмяСправочника", "ПолеСФИО", "ТелефонВРегистре", "ИмяРегистрСведений",
+                  "ПолеСНомеромТелефона", "ПолеСДатойРождения", "ПолеСПолом", "Активный",
+                  "СвязьПоПолю", "ТелефонВТаблице", "ИмяТаблицы"]
+SOURCE_COLUMNS_81 = SOURCE_COLUMNS[:9]
+_SOURCE_FLAGS = {"ТелефонВРегистре", "Активный", "ТелефонВТаблице"}
+
+
+def sources_text(rows, columns=SOURCE_COLUMNS):
+    """Recipient sources (dicts by column; missing columns empty or Ложь) as a
+    value table in internal string form: the text the ordinary forms save
+    under "ТзСправ"."""
+    return value_table_internal(columns, [
+        [r.get(c, False if c in _SOURCE_FLAGS else "") for c in columns] for r in rows])
+
+
+class FixedAnswerServer:
+    """A server on loopback answering one path with a fixed XML body (answers
+    the simulator never gives); HTTPS with the test certificate unless
+    tls=False. Use as a context manager; .host is "127.0.0.1:port"."""
+
+    def __init__(self, path, body, tls=True):
+        answer = ('<?xml version="1.0" encoding="UTF-8"?>' + body).encode("utf-8")
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                found = self.path == path
+                self.send_response(200 if found else 404)
+                self.send_header("Content-Type", "text/xml; charset=utf-8")
+                self.send_header("Content-Length", str(len(answer) if found else 0))
+                self.end_headers()
+                if found:
+                    self.wfile.write(answer)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            certs = test_certificates()
+            context.load_cert_chain(os.path.join(certs, "server.pem"),
+                                    os.path.join(certs, "server.key"))
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.host = "127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def closed_port_host():
+    """ "127.0.0.1:port" where nothing listens (a transport failure)."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return "127.0.0.1:%d" % probe.getsockname()[1]
 
 
 # --- reading the transcript --------------------------------------------------
