@@ -302,6 +302,51 @@ TEST(Lists, ConsoleSessionRefusesTheChoice) {
     }
 }
 
+const char* kPayments =
+    "Т = Новый ТаблицаЗначений;\n"
+    "Т.Колонки.Добавить(\"ДатаВремя\");\n"
+    "Т.Колонки.Добавить(\"Сумма\");\n"
+    "С = Т.Добавить(); С.ДатаВремя = \"2024-03-01 10:00:00\"; С.Сумма = \"500.00\";\n"
+    "С = Т.Добавить(); С.ДатаВремя = \"2024-03-05 12:30:00\"; С.Сумма = \"250.00\";\n";
+
+class Rows : public testing::TestWithParam<SessionCase> {};
+TEST_P(Rows, Run) {
+    SessionCase c = GetParam();
+    std::string source = std::string(kPayments) + c.source;
+    c.source = source.c_str();
+    expectCase(c);
+}
+
+// ТаблицаЗначений.ВыбратьСтроку: the person sees each row as its cells in
+// column order and picks one; the method gives that row of the table.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(ChooseRow, Rows, testing::Values(
+    SessionCase{"PickedRowIsTheTablesOwn",
+        "Выбрана = Т.ВыбратьСтроку(\"Платежи\");\n"
+        "Сообщить(Выбрана.Сумма); Сообщить(Т.Индекс(Выбрана));",
+        R"(["2024-03-05 12:30:00 | 250.00"])",
+        R"([{"event":"choice","dialog":"ВыбратьСтроку","title":"Платежи",
+             "items":["2024-03-01 10:00:00 | 500.00","2024-03-05 12:30:00 | 250.00"],
+             "answer":"2024-03-05 12:30:00 | 250.00"},
+            {"event":"message","text":"250.00"},
+            {"event":"message","text":"1"}])"},
+    SessionCase{"CancelledGivesUndefined",
+        "Сообщить(Т.ВыбратьСтроку(\"Платежи\", Т[1]) = Неопределено);",
+        R"([{"cancel":true}])",
+        R"([{"event":"choice","dialog":"ВыбратьСтроку","title":"Платежи",
+             "items":["2024-03-01 10:00:00 | 500.00","2024-03-05 12:30:00 | 250.00"],
+             "answer":null},
+            {"event":"message","text":"Да"}])"},
+    SessionCase{"EmptyTableStillAsks",
+        "Т.Очистить(); Сообщить(Т.ВыбратьСтроку() = Неопределено);",
+        R"([{"cancel":true}])",
+        R"([{"event":"choice","dialog":"ВыбратьСтроку","title":"","items":[],"answer":null},
+            {"event":"message","text":"Да"}])"},
+    SessionCase{"InitialRowOfAnotherTable",
+        "Чужая = Т.Скопировать(); Т.ВыбратьСтроку(\"\", Чужая[0]);",
+        R"([])", R"([])", "Строка не принадлежит таблице значений"}));
+// clang-format on
+
 class Periods : public testing::TestWithParam<SessionCase> {};
 TEST_P(Periods, Run) {
     expectCase(GetParam());

@@ -1,5 +1,6 @@
 // ТаблицаЗначений with its columns and rows.
 #include <algorithm>
+#include <optional>
 
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
@@ -72,6 +73,17 @@ std::shared_ptr<T> copyTable(T& src, const std::vector<std::shared_ptr<TableRow>
             r->values[k] = row->values[cols[k]];
     }
     return dst;
+}
+
+// A row as the row-choice dialog shows it: its cells in column order,
+// separated by " | ".
+Str rowPresentation(const TableRow& row) {
+    Str shown;
+    for (size_t c = 0; c < row.values.size(); ++c) {
+        if (c > 0) shown += U" | ";
+        shown += presentation(row.values[c]);
+    }
+    return shown;
 }
 
 bool rowMatches(const TableRow& row, const T& t, const StructureObject& filter) {
@@ -332,6 +344,22 @@ const ClassInfo& ValueTableObject::cls() {
                 }
                 std::vector<size_t> cols = columnList(t, x.size() > 1 ? x[1] : Value());
                 return Value::object(copyTable(t, rows, cols));
+            })
+            .function<T>("ВыбратьСтроку", "ChooseRow", 0, 2, [](T& t, Interpreter& in, Args x) {
+                std::optional<size_t> initial;
+                if (given(x, 1)) {
+                    const TableRow* row = rowData(x[1]);
+                    for (size_t i = 0; i < t.rows.size(); ++i)
+                        if (row && t.rows[i].get() == row) initial = i;
+                    if (!initial) raise("Строка не принадлежит таблице значений");
+                }
+                std::vector<Str> shown;
+                shown.reserve(t.rows.size());
+                for (const auto& r : t.rows)
+                    shown.push_back(rowPresentation(*r));
+                auto picked = in.services().get<UserInterface>().chooseItem(
+                    U"ВыбратьСтроку", given(x, 0) ? strArg(x, 0) : Str(), shown, initial);
+                return picked ? t.rowValue(t.rows[*picked]) : Value();
             });
         return true;
     }();
