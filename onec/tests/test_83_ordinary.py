@@ -1,0 +1,401 @@
+"""The 8.3 build's ordinary main form against the gateway simulator: the send
+in two phases, its refusals, the recipient list, the account operations, the
+saved settings and the protected passwords, and the exchange's failures."""
+import json
+import os
+import tempfile
+import unittest
+
+from onec_session import (BLUE, GREEN, RED, Gateway, events, last_status, ordinary_saved,
+                          run_session, status_lines, value_list_internal, value_table_internal)
+
+BUILD = "8.3"
+FORM = "ВнешняяОбработка.ОтправкаСМС.Форма.Основная"
+STATUS = "СтатусСтрока"
+BAR = "ОсновныеДействияФормы"
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+SOURCE_COLUMNS = ["ИмяСправочника", "ПолеСФИО", "ТелефонВРегистре", "ИмяРегистрСведений",
+                  "ПолеСНомеромТелефона", "ПолеСДатойРождения", "ПолеСПолом", "Активный",
+                  "СвязьПоПолю", "ТелефонВТаблице", "ИмяТаблицы"]
+
+# Every item of Клиенты with a phone, in the catalog's order (groups and the
+# item without a phone are not recipients).
+CLIENTS = [("+79160000001", "Иванов Иван Иванович"), ("+79160000002", "Петрова Анна"),
+           ("+79160000003", "Сидоров Пётр Павлович Оглы"), ("+79160000004", "Смирнова"),
+           ("+79210000005", "Кузнецов Алексей"), ("+79210000006", "Удалённый Клиент"),
+           ("+79030000007", "Орлова Мария Сергеевна")]
+
+gateway = None
+
+
+def setUpModule():
+    global gateway
+    gateway = Gateway()
+
+
+def tearDownModule():
+    gateway.stop()
+
+
+def source(catalog="Клиенты", phone="Телефон", fio="Наименование", sex="Пол", active=True,
+           register="", link="", table=""):
+    """One row of ТзСправочник."""
+    return [catalog, fio, bool(register), register, phone, "", sex, active, link, bool(table), table]
+
+
+def saved(*sources, **values):
+    """The ordinary form's saved values: the demo account, the simulator's
+    addresses, the given recipient sources."""
+    values.setdefault("РеквизитФИО", "Наименование")
+    if sources:
+        values["ТзСправ"] = value_table_internal(SOURCE_COLUMNS, list(sources))
+    return ordinary_saved(gateway, **values)
+
+
+def command(*path):
+    return {"step": "command", "element": BAR, "path": list(path)}
+
+
+def setting(element, value):
+    return {"step": "set", "element": element, "value": value}
+
+
+def compose(text, signature="Магазин", *more):
+    return [setting("ВыборПодпись", signature), setting("ТекстСМС", text)] + list(more)
+
+
+def run(steps, answers=(), saved_values=None, **options):
+    transcript, end = run_session(BUILD, steps, answers, saved=saved_values, **options)
+    errors = events(transcript, "error")
+    return transcript, end, errors
+
+
+class Base(unittest.TestCase):
+    def setUp(self):
+        gateway.reset()
+
+    def assertNoErrors(self, errors):
+        self.assertEqual(errors, [], json.dumps(errors, ensure_ascii=False))
+
+    def sends(self):
+        return [r for r in gateway.journal() if r.target == "/send.xml"]
+
+
+class SendTests(Base):
+    def test_two_phases_personalised(self):
+        transcript, _, errors = run(
+            compose("Здравствуйте, %f% %i% %o%!") + [command("Отправить")], ["Да"],
+            saved(source()))
+        self.assertNoErrors(errors)
+        check, send = self.sends()
+        for request, action in ((check, "check"), (send, "send")):
+            self.assertEqual(request.names()[:7],
+                             ["login", "password", "app", "source", "action", "channel", "text"])
+            self.assertEqual(request.value("login"), "demo")
+            self.assertEqual(request.value("app"), "1C")
+            self.assertEqual(request.value("source"), "Магазин")
+            self.assertEqual(request.value("action"), action)
+            self.assertEqual(request.value("channel"), "0")
+            self.assertEqual(request.value("text"), "Здравствуйте, %f% %i% %o%!")
+        expected = [(n, "Здравствуйте, %s!" % name_parts(fio)) for n, fio in CLIENTS]
+        self.assertEqual(check.recipients(), expected)
+        self.assertEqual(send.recipients(), expected)
+        question = events(transcript, "question")[0]
+        self.assertEqual(question["text"].split("\r"),
+                         ["Всего получателей: 7", "Цена рассылки: 10.50",
+                          "Вы действительно хотите отправить?"])
+        self.assertEqual(shown(transcript)[-2:],
+                         [("Отправляем СМС", GREEN), ("СМС успешно отправлены", GREEN)])
+
+    def test_no_placeholder_sends_empty_texts(self):
+        _, _, errors = run(compose("Скидки!") + [command("Отправить")], ["Да"], saved(source()))
+        self.assertNoErrors(errors)
+        check, send = self.sends()
+        self.assertEqual(check.recipients(), [(n, "") for n, _ in CLIENTS])
+
+    def test_answer_no_sends_nothing_more(self):
+        transcript, _, errors = run(compose("Скидки!") + [command("Отправить")], ["Нет"],
+                                    saved(source()))
+        self.assertNoErrors(errors)
+        self.assertEqual([r.value("action") for r in self.sends()], ["check"])
+        self.assertEqual(last_status(transcript, STATUS), ("Отправляем СМС", GREEN))
+
+    def test_scheduled_and_channel(self):
+        cases = [
+            ("flag with a date", True, "2024-03-20T09:05:07", "2024-03-20 09:05:07"),
+            ("no flag", False, None, None),
+            ("flag with an empty date", True, "0001-01-01T00:00:00", None),
+        ]
+        for name, flag, date, wire in cases:
+            with self.subTest(name):
+                gateway.reset()
+                steps = compose("Скидки!", "Магазин",
+                                setting("ОтправкаПоДорогомуКаналу", "Альтернативный канал"),
+                                setting("ДатаОтправки_Флажок", flag),
+                                setting("ДопНомера", "+70000000001"),
+                                setting("ОтправлятьТолькоДоп", True))
+                if date is not None:
+                    steps.append(setting("ДатаОтправки", date))
+                _, end, errors = run(steps + [command("Отправить")], ["Да"], saved())
+                self.assertNoErrors(errors)
+                self.assertEqual([r.value("action") for r in self.sends()], ["check", "send"])
+                for request in self.sends():
+                    self.assertEqual(request.value("datetime"), wire)
+                    self.assertEqual(request.names()[3] == "datetime", wire is not None)
+                    self.assertEqual(request.value("channel"), "2")
+                if date and date.startswith("0001"):
+                    self.assertEqual(field(end, "ДатаОтправки_Флажок"), "Нет")
+
+
+class RefusalTests(Base):
+    def test_refusals_in_order(self):
+        one = saved(source())
+        cases = [
+            ("no sender", [setting("ТекстСМС", "т")], one, "Выберте подпись"),
+            ("no login", compose("т"), saved(source(), Поле_Логин=""), "Введите логин"),
+            ("no password", compose("т"), saved(source(), Поле_Пароль=""), "Введите пароль"),
+            ("no text", [setting("ВыборПодпись", "Магазин")], one, "Введите текст СМС"),
+            ("no sources", compose("т"), saved(), "Выберите справочник"),
+            ("only extra, none typed", compose("т", "Магазин", setting("ОтправлятьТолькоДоп", True)),
+             saved(), "Ни выбрано ни одного номера для отправки"),
+            ("no active source, no extra numbers", compose("т"), saved(source(active=False)),
+             "Ни выбрано ни одного номера для отправки"),
+        ]
+        for name, steps, values, text in cases:
+            with self.subTest(name):
+                gateway.reset()
+                transcript, _, errors = run(steps + [command("Отправить")], [], values)
+                self.assertNoErrors(errors)
+                self.assertEqual(last_status(transcript, STATUS), (text, RED))
+                self.assertEqual(events(transcript, "query"), [])
+                self.assertEqual(gateway.journal(), [])
+
+    def test_field_checks_use_warning_boxes(self):
+        cases = [
+            ("placeholder without a full-name field", "Привет, %i%", source(fio=""), "",
+             "Выберите поле справочника с ФИО"),
+            ("sex filter without a sex field", "Привет", source(sex=""), "Женский",
+             "Выберите поле в справочнике с полом"),
+        ]
+        for name, text, row, sex, warning in cases:
+            with self.subTest(name):
+                gateway.reset()
+                steps = compose(text)
+                if sex:
+                    steps.append(setting("ПолФизЛиц", sex))
+                transcript, _, errors = run(steps + [command("Отправить")], [],
+                                            saved(row, РеквизитПол="Пол"))
+                self.assertNoErrors(errors)
+                self.assertEqual([w["text"] for w in events(transcript, "warning")], [warning])
+                self.assertEqual(gateway.journal(), [])
+
+    def test_gateway_refusal_in_red_line(self):
+        transcript, _, errors = run(compose("Скидки!") + [command("Отправить")], [],
+                                    saved(source(), Поле_Пароль="wrong"))
+        self.assertNoErrors(errors)
+        self.assertEqual(last_status(transcript, STATUS), ("Неверный логин или пароль", RED))
+        self.assertEqual(events(transcript, "question"), [])
+        self.assertEqual(len(self.sends()), 1)
+
+
+class RecipientTests(Base):
+    def test_extra_numbers_after_infobase_recipients(self):
+        extra = "  +70000000001 \r\n\r\n+70000000002   +70000000003\n  "
+        _, _, errors = run(compose("Скидки!", "Магазин", setting("ПолФизЛиц", "Женский"),
+                                   setting("ДопНомера", extra)) + [command("Отправить")],
+                           ["Да"], saved(source(), РеквизитПол="Пол"))
+        self.assertNoErrors(errors)
+        check, _ = self.sends()
+        self.assertEqual([n for n, _ in check.recipients()],
+                         ["+79160000002", "+79160000004", "+79210000006",
+                          "+70000000001", "+70000000002", "+70000000003"])
+
+    def test_only_extra_numbers_runs_no_query(self):
+        transcript, _, errors = run(
+            compose("Скидки %f%", "Магазин", setting("ОтправлятьТолькоДоп", True),
+                    setting("ДопНомера", "+70000000001"))
+            + [command("Отправить")], ["Да"], saved(source()))
+        self.assertNoErrors(errors)
+        self.assertEqual(events(transcript, "query"), [])
+        self.assertEqual(self.sends()[0].recipients(), [("+70000000001", "")])
+
+    def test_group_in_list_selects_its_hierarchy(self):
+        steps = compose("Привет, %i%!") + [
+            {"step": "press", "element": "ДобавитьГруппу"},
+            {"step": "pick", "items": ["VIP"]},
+            {"step": "close"},
+            {"step": "press", "element": "ДобавитьЭлемент"},
+            {"step": "pick", "items": ["Орлова Мария Сергеевна"]},
+            {"step": "close"},
+            command("Отправить")]
+        transcript, _, errors = run(steps, ["Клиенты", "Клиенты", "Да"], saved(source()))
+        self.assertNoErrors(errors)
+        self.assertEqual(shown(transcript)[1],
+                         ("Элемент справочника успешно добавлен", GREEN))
+        self.assertEqual(self.sends()[0].recipients(),
+                         [("+79160000001", "Привет, Иван!"), ("+79160000002", "Привет, !"),
+                          ("+79030000007", "Привет, Мария!")])
+
+    def test_list_buttons(self):
+        cases = [
+            ("+ without sources", [{"step": "press", "element": "ДобавитьЭлемент"}], saved(),
+             ("Вид справочника не выбран добавление не возможно", RED)),
+            ("++ on a flat catalog", [{"step": "press", "element": "ДобавитьГруппу"}],
+             saved(source(catalog="Контрагенты")),
+             ("Справочник не имеет формы группы, продолжение не возможно", RED)),
+            ("- without a current row", [{"step": "press", "element": "УдалитьСтроку"}],
+             saved(source()), ("Не выбрана строчка, удаление не будет произведено", RED)),
+        ]
+        for name, steps, values, status in cases:
+            with self.subTest(name):
+                transcript, _, errors = run(steps, ["Контрагенты"], values)
+                self.assertNoErrors(errors)
+                self.assertEqual(last_status(transcript, STATUS), status)
+
+
+class AccountTests(Base):
+    def test_balance(self):
+        transcript, _, errors = run([command("Баланс")], [], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual(last_status(transcript, STATUS), ("Ваш баланс = 1500.00", BLUE))
+        self.assertEqual(gateway.journal()[0].names(), ["login", "password", "app"])
+
+    def test_sender_names(self):
+        transcript, end, errors = run([command("Получить подписи")], [], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual(last_status(transcript, STATUS), ("Подписи получены", GREEN))
+        self.assertEqual(gateway.journal()[0].target, "/source.xml")
+        self.assertTrue(choice_list(end, "ВыборПодпись"))
+
+    def test_refusal_in_warning_box(self):
+        for name, path in (("balance", ["Баланс"]), ("sender names", ["Получить подписи"]),
+                           ("payments", ["Платежи", "Все"]), ("mailings", ["Отчеты", "Все"])):
+            with self.subTest(name):
+                transcript, _, errors = run([command(*path)], [], saved(Поле_Пароль="wrong"))
+                self.assertNoErrors(errors)
+                self.assertEqual([w["text"] for w in events(transcript, "warning")],
+                                 ["Неверный логин или пароль"])
+
+    def test_payments_with_and_without_period(self):
+        cases = [
+            ("all", ["Платежи", "Все"], [], None),
+            ("period", ["Платежи", "За период"],
+             [{"begin": "2024-01-01T00:00:00", "end": "2024-02-29T23:59:59"}],
+             ("2024-01-01", "2024-02-29")),
+            ("period cancelled", ["Платежи", "За период"], [{"cancel": True}], None),
+        ]
+        for name, path, period, wire in cases:
+            with self.subTest(name):
+                gateway.reset()
+                transcript, _, errors = run([command(*path)], period + [{"cancel": True}], saved())
+                self.assertNoErrors(errors)
+                request = gateway.journal()[0]
+                self.assertEqual(request.target, "/payment.xml")
+                if wire:
+                    self.assertEqual(request.names()[3:], ["start", "stop"])
+                    self.assertEqual((request.value("start"), request.value("stop")), wire)
+                else:
+                    self.assertEqual(request.names(), ["login", "password", "app"])
+                shown = [c for c in events(transcript, "choice") if c["dialog"] == "ВыбратьСтроку"]
+                self.assertEqual(shown[0]["title"], "Платежи")
+
+    def test_mailings_and_delivery_report(self):
+        steps = [command("Отчеты", "Все"),
+                 {"step": "chooseRow", "element": "ТабличноеПоле1", "row": {"index": 0}}]
+        transcript, _, errors = run(steps, [{"cancel": True}], saved())
+        self.assertNoErrors(errors)
+        listing, report = gateway.journal()
+        self.assertEqual(listing.names(), ["login", "password", "app"])
+        self.assertEqual(report.names(), ["login", "password", "app", "smsid"])
+        shown = [c for c in events(transcript, "choice") if c["dialog"] == "ВыбратьСтроку"]
+        self.assertEqual(shown[0]["title"], "Отчет о доставке")
+        self.assertTrue(any(item.startswith("    - ") for item in shown[0]["items"]))
+
+    def test_mailings_closed_without_pick(self):
+        steps = [command("Отчеты", "Все"), {"step": "press", "element": "Закрыть"}]
+        _, _, errors = run(steps, [], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual([r.target for r in gateway.journal()], ["/report.xml"])
+
+
+class ExchangeFailureTests(Base):
+    def test_failures_in_red_line(self):
+        cases = [
+            ("not xml", "/balance.xml", "not-xml", {}, "Ответ шлюза не является документом XML"),
+            ("empty body", "/balance.xml", "empty", {}, "Ответ шлюза не является документом XML"),
+        ]
+        for name, path, kind, options, text in cases:
+            with self.subTest(name):
+                gateway.reset()
+                gateway.arm(path, kind, **options)
+                transcript, _, errors = run([command("Баланс")], [], saved())
+                self.assertNoErrors(errors)
+                self.assertEqual(last_status(transcript, STATUS), (text, RED))
+
+    def test_time_out(self):
+        gateway.arm("/balance.xml", "slow", delay_ms=4000)
+        transcript, _, errors = run([command("Баланс")], [], saved(ТаймаутОбмена=1))
+        self.assertNoErrors(errors)
+        text, colour = last_status(transcript, STATUS)
+        self.assertEqual(colour, RED)
+        self.assertIn("Timeout", text)
+
+
+class SettingsTests(Base):
+    def test_saved_and_restored_across_runs(self):
+        folder = tempfile.mkdtemp(prefix="onec-83-settings-")
+        settings_file = os.path.join(folder, "settings.json")
+        first = saved(source(), РеквизитПароль="proxy-secret",
+                      СписокПодисей=value_list_internal(["Магазин", "Склад"]))
+        _, end, errors = run([setting("ВыборПодпись", "Склад"), {"step": "close"}], [], first,
+                             settings_file=settings_file)
+        self.assertNoErrors(errors)
+        values = end["saved"]["Оператор"]["values"]
+        for key in ("Поле_Пароль", "РеквизитПароль"):
+            stored = values[key]["internal"]
+            self.assertIn("ЗАЩ1:", stored)
+            self.assertNotIn("password", stored)
+            self.assertNotIn("secret", stored)
+        _, end, errors = run([command("Баланс")], [], None, settings_file=settings_file)
+        self.assertNoErrors(errors)
+        self.assertEqual(field(end, "ВыборПодпись"), "Склад")
+        self.assertEqual(gateway.journal()[0].value("password"), "demo-password")
+
+
+def shown(transcript):
+    """The status line's texts as the person saw them, each with its colour:
+    the colour is set before the text, so a new text arrives in its colour."""
+    lines = []
+    for text, colour in status_lines(transcript, STATUS):
+        if not lines or lines[-1][0] != text:
+            lines.append((text, colour))
+    return lines
+
+
+def name_parts(fio):
+    words = fio.split(" ")
+    if len(words) == 1:
+        return " ".join(["", "", words[0]])
+    if len(words) == 2:
+        return " ".join([words[0], "", words[1]])
+    return " ".join([words[0], words[1], " ".join(words[2:])])
+
+
+def form_of(end, name=FORM):
+    for form in end["forms"]:
+        if form["form"] == name:
+            return form
+    raise AssertionError("form %s is not open" % name)
+
+
+def field(end, element):
+    return form_of(end)["fields"][element]
+
+
+def choice_list(end, element):
+    return form_of(end)["choiceLists"].get(element)
+
+
+if __name__ == "__main__":
+    unittest.main()
