@@ -1,0 +1,137 @@
+"""The three builds of the processing: procedures marked as shared read the
+same in every build they name, and every build folder is complete enough for
+the stand-in to open.
+
+The checker itself (onec/tools/builds_agree.py) is tested on a fixture of
+two fake builds with every kind of drift it must find."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ONEC = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ONEC, "tools"))
+
+import builds_agree  # noqa: E402
+
+FIXTURE = os.path.join(HERE, "fixtures", "drift")
+OBJECT = "Обработка/Ext/ObjectModule.bsl"
+FORM = "Обработка/Forms/Форма/Ext/Form/Module.bsl"
+
+
+class CheckerOnFixture(unittest.TestCase):
+    """Each drift of the fixture, found once and named with both places."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.findings = builds_agree.check(FIXTURE)
+
+    def test_each_drift_is_reported(self):
+        cases = [
+            ("a line differs: both line numbers and both texts",
+             "Разная differs: 8.1/%s:8 and 8.3/%s:12\n"
+             "    8.1: \tБ = А * 2;\n"
+             "    8.3: \tБ = А * 3;" % (OBJECT, OBJECT)),
+            ("trailing blanks are a difference, shown quoted",
+             "ХвостовыеПробелы differs: 8.1/%s:34 and 8.3/%s:25\n"
+             "    8.1: '\\tА = 1;'\n"
+             "    8.3: '\\tА = 1; '" % (OBJECT, OBJECT)),
+            ("the marker lists other builds",
+             "ДругойСписок differs: 8.1/%s:20 and 8.3/%s:19\n"
+             "    8.1: // Одинакова в сборках: 8.1, 8.3\n"
+             "    8.3: // Одинакова в сборках: 8.1, 8.2, 8.3" % (OBJECT, OBJECT)),
+            ("missing in a listed build",
+             "8.1/%s:13: ТолькоЗдесь is marked for build 8.3, which has no ТолькоЗдесь in 8.3/%s"
+             % (OBJECT, OBJECT)),
+            ("present but unmarked in a listed build",
+             "8.1/%s:17: БезМеткиТам is marked for 8.1, 8.3, but 8.3/%s:16 has no marker"
+             % (OBJECT, OBJECT)),
+            ("a listed build has no folder",
+             "8.1/%s:25: НетСборки is marked for build 8.2, which has no folder" % OBJECT),
+            ("the same from the other side",
+             "8.3/%s:20: ДругойСписок is marked for build 8.2, which has no folder" % OBJECT),
+            ("the marker leaves out its own build",
+             "8.1/%s:29: НеСвоя is marked for 8.3, which does not name its own build 8.1" % OBJECT),
+            ("a marker with a blank line before the procedure marks nothing",
+             "8.3/%s:34: МеткаОтстоит is marked for 8.1, 8.3, but 8.1/%s:44 has no marker"
+             % (OBJECT, OBJECT)),
+            ("a module missing in a listed build",
+             "8.1/%s:2: ПриОткрытии is marked for build 8.3, which has no module 8.3/%s"
+             % (FORM, FORM)),
+            ("a marked procedure without its end",
+             "8.3/%s:38: БезКонца has no end" % OBJECT),
+        ]
+        for what, finding in cases:
+            with self.subTest(what):
+                self.assertIn(finding, self.findings)
+
+    def test_nothing_else_is_reported(self):
+        expected_starts = [
+            "Разная differs", "ХвостовыеПробелы differs", "ДругойСписок differs",
+            "8.1/%s:13: ТолькоЗдесь" % OBJECT, "8.1/%s:17: БезМеткиТам" % OBJECT,
+            "8.1/%s:25: НетСборки" % OBJECT, "8.3/%s:20: ДругойСписок" % OBJECT,
+            "8.1/%s:29: НеСвоя is marked for 8.3, which does not" % OBJECT,
+            "8.1/%s:29: НеСвоя is marked for build 8.3, which has no НеСвоя" % OBJECT,
+            "8.3/%s:34: МеткаОтстоит" % OBJECT, "8.1/%s:2: ПриОткрытии" % FORM,
+            "8.3/%s:38: БезКонца" % OBJECT,
+        ]
+        # Одинаковая (identical), Своя (unmarked, different) and the byte order
+        # mark and CRLF of the form module give no finding.
+        self.assertEqual(sorted(self.findings),
+                         sorted(next(f for f in self.findings if f.startswith(s))
+                                for s in expected_starts))
+        self.assertEqual(len(set(self.findings)), len(self.findings), "each drift reported once")
+
+    def test_command_line_lists_the_drift_and_fails(self):
+        result = subprocess.run([sys.executable, os.path.join(ONEC, "tools", "builds_agree.py"),
+                                 FIXTURE], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Разная differs: 8.1/%s:8 and 8.3/%s:12" % (OBJECT, OBJECT), result.stdout)
+        self.assertIn("builds drift apart", result.stdout)
+
+    def test_identical_builds_pass(self):
+        with tempfile.TemporaryDirectory() as root:
+            text = ("// Одинакова в сборках: 8.1, 8.2\n"
+                    "Функция Общая() Экспорт\n\tВозврат 1;\nКонецФункции\n")
+            for build in ("8.1", "8.2"):
+                folder = os.path.join(root, build, "Обработка", "Ext")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "ObjectModule.bsl"), "w", encoding="utf-8") as f:
+                    f.write(text)
+            self.assertEqual(builds_agree.check(root), [])
+
+
+class ProcessingBuilds(unittest.TestCase):
+
+    def test_shared_procedures_agree(self):
+        findings = builds_agree.check(ONEC)
+        self.assertEqual(findings, [], "the builds drift apart:\n" + "\n".join(findings))
+
+    def test_each_build_opens_in_the_stand_in(self):
+        runner = os.environ.get("BSL_RUN")
+        if not runner:
+            self.skipTest("BSL_RUN is not set: run through ctest")
+        for build in ("8.1", "8.2", "8.3"):
+            with self.subTest(build), tempfile.TemporaryDirectory() as work:
+                # Reading the folder and loading the object (its module's body
+                # runs) is what a designer and a user do first.
+                session = {"processing": os.path.join(ONEC, build, "ОтправкаСМС.xml"),
+                           "generation": build, "openMainForm": False,
+                           "infobase": os.path.join(ONEC, "..", "host", "tests", "infobase",
+                                                    "demo.json")}
+                path = os.path.join(work, "session.json")
+                with open(path, "w", encoding="utf-8") as f:
+                    json.dump(session, f, ensure_ascii=False)
+                result = subprocess.run([runner, "session", path], capture_output=True,
+                                        text=True, timeout=300)
+                self.assertEqual(result.returncode, 0, result.stderr + result.stdout[-2000:])
+                transcript = json.loads(result.stdout)
+                errors = [e for e in transcript if e.get("event") == "error"]
+                self.assertEqual(errors, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

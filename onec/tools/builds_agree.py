@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Procedures that the builds of the processing share must stay the same.
+
+A procedure or function whose `Процедура`/`Функция` line comes directly after
+the comment
+
+    // Одинакова в сборках: 8.1, 8.2, 8.3
+
+must exist under the same name in the same module (same path below the build
+folder) of every build the comment lists, carry the same comment there, and
+read the same from the comment to its `КонецПроцедуры`/`КонецФункции`, line
+for line (line endings aside).
+
+Usage: builds_agree.py [FOLDER]   (default: the onec/ folder this file is in)
+Prints every drift found and exits with 1 when there is any.
+"""
+
+import os
+import re
+import sys
+from dataclasses import dataclass, field
+
+MARKER = re.compile(r"^\s*//\s*Одинакова в сборках:\s*(.*?)\s*$")
+START = re.compile(r"^\s*(?:Процедура|Функция|Procedure|Function)\s+([^\s(]+)\s*\(", re.IGNORECASE)
+END = re.compile(r"^\s*(?:КонецПроцедуры|КонецФункции|EndProcedure|EndFunction)\b", re.IGNORECASE)
+BUILD_FOLDER = re.compile(r"^\d+\.\d+$")
+
+
+@dataclass
+class Method:
+    name: str
+    path: str           # the module's path relative to its build folder
+    start: int          # line number (from 1) of the `Процедура`/`Функция` line
+    marker: str = None  # the marker's list of builds as written, None: unmarked
+    builds: list = field(default_factory=list)
+    lines: list = field(default_factory=list)  # from the marker (or start) to the end
+    first: int = 0      # line number of lines[0]
+    ended: bool = True
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        return f.read().splitlines()
+
+
+def parse_module(text_lines, path):
+    """Every method of a module by (folded) name; the first of a repeated name wins."""
+    methods = {}
+    i = 0
+    while i < len(text_lines):
+        m = START.match(text_lines[i])
+        if not m:
+            i += 1
+            continue
+        method = Method(name=m.group(1), path=path, start=i + 1)
+        first = i
+        if i > 0:
+            mark = MARKER.match(text_lines[i - 1])
+            if mark:
+                method.marker = mark.group(1)
+                method.builds = [b.strip() for b in mark.group(1).split(",") if b.strip()]
+                first = i - 1
+        j = i
+        while j < len(text_lines) and not END.match(text_lines[j]):
+            j += 1
+        method.ended = j < len(text_lines)
+        method.first = first + 1
+        method.lines = text_lines[first:j + 1]
+        methods.setdefault(method.name.casefold(), method)
+        i = j + 1
+    return methods
+
+
+def modules_of(build_folder):
+    """Relative paths of the build's modules."""
+    found = []
+    for folder, _, files in os.walk(build_folder):
+        for name in files:
+            if name.endswith(".bsl"):
+                found.append(os.path.relpath(os.path.join(folder, name), build_folder))
+    return sorted(found)
+
+
+def check(root):
+    """The list of drifts under `root` (the folder holding the build folders)."""
+    builds = sorted(b for b in os.listdir(root)
+                    if BUILD_FOLDER.match(b) and os.path.isdir(os.path.join(root, b)))
+    parsed = {}  # (build, path) -> methods, or None when the module is absent
+
+    def methods(build, path):
+        key = (build, path)
+        if key not in parsed:
+            full = os.path.join(root, build, path)
+            parsed[key] = parse_module(read_lines(full), path) if os.path.isfile(full) else None
+        return parsed[key]
+
+    def where(build, path, line):
+        return f"{build}/{path}:{line}"
+
+    problems = []
+    compared = set()
+    for build in builds:
+        for path in modules_of(os.path.join(root, build)):
+            for method in methods(build, path).values():
+                if method.marker is None:
+                    continue
+                here = where(build, path, method.start)
+                if not method.ended:
+                    problems.append(f"{here}: {method.name} has no end")
+                    continue
+                if build not in method.builds:
+                    problems.append(f"{here}: {method.name} is marked for {method.marker}, "
+                                    f"which does not name its own build {build}")
+                for other in method.builds:
+                    if other == build:
+                        continue
+                    pair = tuple(sorted([build, other])) + (path, method.name.casefold())
+                    if pair in compared:
+                        continue
+                    compared.add(pair)
+                    problems.extend(compare(root, build, method, other, methods(other, path),
+                                            where))
+    return problems
+
+
+def compare(root, build, method, other, other_methods, where):
+    here = where(build, method.path, method.start)
+    if not os.path.isdir(os.path.join(root, other)):
+        return [f"{here}: {method.name} is marked for build {other}, which has no folder"]
+    if other_methods is None:
+        return [f"{here}: {method.name} is marked for build {other}, "
+                f"which has no module {other}/{method.path}"]
+    twin = other_methods.get(method.name.casefold())
+    if twin is None:
+        return [f"{here}: {method.name} is marked for build {other}, "
+                f"which has no {method.name} in {other}/{method.path}"]
+    there = where(other, twin.path, twin.start)
+    if twin.marker is None:
+        return [f"{here}: {method.name} is marked for {method.marker}, "
+                f"but {there} has no marker"]
+    if not twin.ended:
+        return []  # reported when its own build is walked
+    for k in range(max(len(method.lines), len(twin.lines))):
+        mine = method.lines[k] if k < len(method.lines) else None
+        theirs = twin.lines[k] if k < len(twin.lines) else None
+        if mine != theirs:
+            # Lines that differ only in trailing blanks are shown quoted.
+            quoted = mine is not None and theirs is not None and mine.rstrip() == theirs.rstrip()
+            return [f"{method.name} differs: {where(build, method.path, method.first + k)} "
+                    f"and {where(other, twin.path, twin.first + k)}\n"
+                    f"    {build}: {show(mine, quoted)}\n"
+                    f"    {other}: {show(theirs, quoted)}"]
+    return []
+
+
+def show(line, quoted):
+    if line is None:
+        return "(the procedure has ended)"
+    return repr(line) if quoted else line
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(root)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"builds drift apart under {root}")
+        return 1
+    print(f"builds agree under {root}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
