@@ -254,6 +254,148 @@ class RecipientTests(Base):
                 self.assertEqual(last_status(transcript, STATUS), status)
 
 
+class SourceTests(Base):
+    def test_where_the_phone_lives(self):
+        # One list of numbers per active source, in the sources' order; the
+        # order inside one source is the query's own.
+        cases = [
+            ("register and tabular section, in row order",
+             [source(catalog="ФизическиеЛица", phone="Представление",
+                     register="КонтактнаяИнформация", link="Объект"),
+              source(catalog="Контрагенты", table="КонтактнаяИнформация")],
+             [["+79170000021", "volkov@example.invalid", "+79170000022", "+79170000023"],
+              ["+74950000011", "+74950000012", "+79260000013"]]),
+            ("the name as the phone: groups are not recipients",
+             [source(phone="Наименование")],
+             [["Иванов Иван Иванович", "Петрова Анна", "Сидоров Пётр Павлович Оглы", "Смирнова",
+               "Без Телефона Клиент", "Кузнецов Алексей", "Удалённый Клиент",
+               "Орлова Мария Сергеевна"]]),
+            ("inactive sources are left out",
+             [source(active=False), source(catalog="Контрагенты", table="КонтактнаяИнформация")],
+             [["+74950000011", "+74950000012", "+79260000013"]]),
+        ]
+        for name, rows, parts in cases:
+            with self.subTest(name):
+                gateway.reset()
+                _, _, errors = run(compose("Скидки!") + [command("Отправить")], ["Да"],
+                                   saved(*rows))
+                self.assertNoErrors(errors)
+                check, send = self.sends()
+                numbers = [n for n, _ in check.recipients()]
+                self.assertEqual(len(numbers), sum(len(p) for p in parts))
+                start = 0
+                for part in parts:
+                    self.assertCountEqual(numbers[start:start + len(part)], part)
+                    start += len(part)
+                self.assertEqual(send.recipients(), check.recipients())
+
+    def test_two_overlapping_sources_send_twice(self):
+        _, _, errors = run(compose("Скидки!") + [command("Отправить")], ["Да"],
+                           saved(source(), source(phone="Телефон", sex="")))
+        self.assertNoErrors(errors)
+        numbers = [n for n, _ in self.sends()[0].recipients()]
+        self.assertEqual(numbers, [n for n, _ in CLIENTS] * 2)
+
+
+class AnswerReadingTests(Base):
+    """Answers the gateway simulator is told to give word for word."""
+
+    def answer(self, path, body):
+        gateway.arm(path, "status", status=200, body=body)
+
+    def test_refusals_and_answers_without_a_code(self):
+        cases = [
+            ("descr before code", "<data><descr>Доступ закрыт</descr><code>4</code></data>",
+             [("warning", "Доступ закрыт")]),
+            ("refusal without descr", "<data><code>5</code></data>",
+             [("warning", "Шлюз отказал, код ответа: 5")]),
+            ("no code at all", "<data><account>99.00</account></data>",
+             [("status", ("Шлюз не вернул код ответа", RED))]),
+            ("another root", "<html><body>Прокси</body></html>",
+             [("status", ("Шлюз не вернул код ответа", RED))]),
+            ("code with blanks", "<data><code> 1 </code><account> 7.00 </account></data>",
+             [("status", ("Ваш баланс = 7.00", BLUE))]),
+            ("unknown element after the balance",
+             "<data><code>1</code><account>10.00</account><currency>RUB</currency></data>",
+             [("status", ("Ваш баланс = 10.00", BLUE))]),
+        ]
+        for name, body, seen in cases:
+            with self.subTest(name):
+                gateway.reset()
+                self.answer("/balance.xml", body)
+                transcript, _, errors = run([command("Баланс")], [], saved())
+                self.assertNoErrors(errors)
+                for kind, what in seen:
+                    if kind == "warning":
+                        self.assertEqual([w["text"] for w in events(transcript, "warning")],
+                                         [what])
+                        self.assertNotEqual(last_status(transcript, STATUS)[1], BLUE)
+                    else:
+                        self.assertEqual(events(transcript, "warning"), [])
+                        self.assertEqual(last_status(transcript, STATUS), what)
+
+    def test_send_check_without_a_code_is_not_a_success(self):
+        cases = [
+            ("no code", "<data><allRecivers>3</allRecivers></data>",
+             ("Шлюз не вернул код ответа", RED)),
+            ("refusal without descr", "<data><code>7</code></data>",
+             ("Шлюз отказал, код ответа: 7", RED)),
+            ("descr before code", "<data><descr>Недостаточно средств</descr><code>7</code></data>",
+             ("Недостаточно средств", RED)),
+        ]
+        for name, body, status in cases:
+            with self.subTest(name):
+                gateway.reset()
+                self.answer("/send.xml", body)
+                transcript, _, errors = run(
+                    compose("Скидки!") + [setting("ОтправлятьТолькоДоп", True),
+                                          setting("ДопНомера", "+70000000001"),
+                                          command("Отправить")], [], saved())
+                self.assertNoErrors(errors)
+                self.assertEqual(events(transcript, "question"), [])
+                self.assertEqual(last_status(transcript, STATUS), status)
+                self.assertEqual(len(self.sends()), 1)
+
+    def test_unknown_elements_change_nothing(self):
+        self.answer("/source.xml", "<data><code>1</code><source><value>Альфа</value>"
+                                   "<stray>Чужой</stray><value>Бета</value></source>"
+                                   "<note>Примечание</note></data>")
+        _, end, errors = run([command("Получить подписи")], [], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual(choice_list(end, "ВыборПодпись"), ["Альфа", "Бета"])
+        gateway.reset()
+        self.answer("/payment.xml", "<data><code>1</code><payment><datetime>2024-01-05 10:00:00"
+                                    "</datetime><sum>500.00</sum><currency>RUB</currency>"
+                                    "<descr>Пополнение</descr></payment></data>")
+        transcript, _, errors = run([command("Платежи", "Все")], [{"cancel": True}], saved())
+        self.assertNoErrors(errors)
+        rows = [c for c in events(transcript, "choice") if c["dialog"] == "ВыбратьСтроку"]
+        self.assertEqual(len(rows[0]["items"]), 1)
+        self.assertIn("500.00", rows[0]["items"][0])
+        self.assertNotIn("RUB", rows[0]["items"][0])
+
+    def test_delivery_report_groups(self):
+        # One body serves both reads of /report.xml: the list takes the "sms"
+        # items, the report the "detail".
+        self.answer("/report.xml",
+                    "<data><code>1</code><sms><datetime>2024-03-01 12:00:00</datetime>"
+                    "<smsid>77</smsid><text>Привет</text><allCol>2</allCol>"
+                    "<deliveredCol>0</deliveredCol><notDeliveredCol>0</notDeliveredCol>"
+                    "<waitingCol>0</waitingCol><enqueuedCol>0</enqueuedCol></sms>"
+                    "<detail><rejected><number>+70000000001</number></rejected>"
+                    "<cancel><number>+70000000002</number></cancel>"
+                    "<onModer><number> +70000000003 </number></onModer></detail></data>")
+        steps = [command("Отчеты", "Все"),
+                 {"step": "chooseRow", "element": "ТабличноеПоле1", "row": {"index": 0}}]
+        transcript, _, errors = run(steps, [{"cancel": True}], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual(gateway.journal()[1].value("smsid"), "77")
+        report = [c for c in events(transcript, "choice") if c["dialog"] == "ВыбратьСтроку"][0]
+        self.assertEqual(report["items"], ["rejected", "    - +70000000001", "Отменено: ",
+                                           "    - +70000000002", "На модерации: ",
+                                           "    - +70000000003"])
+
+
 class AccountTests(Base):
     def test_balance(self):
         transcript, _, errors = run([command("Баланс")], [], saved())
