@@ -419,28 +419,38 @@ class AccountTests(Base):
                 self.assertEqual([w["text"] for w in events(transcript, "warning")],
                                  ["Неверный логин или пароль"])
 
-    def test_payments_with_and_without_period(self):
+    def test_periods(self):
         cases = [
             ("all", ["Платежи", "Все"], [], None),
             ("period", ["Платежи", "За период"],
              [{"begin": "2024-01-01T00:00:00", "end": "2024-02-29T23:59:59"}],
              ("2024-01-01", "2024-02-29")),
             ("period cancelled", ["Платежи", "За период"], [{"cancel": True}], None),
+            ("mailings, period cancelled", ["Отчеты", "За период"], [{"cancel": True}], None),
+            ("mailings, period", ["Отчеты", "За период"],
+             [{"begin": "2024-03-01T00:00:00", "end": "2024-03-15T23:59:59"}],
+             ("2024-03-01", "2024-03-15")),
         ]
         for name, path, period, wire in cases:
             with self.subTest(name):
                 gateway.reset()
-                transcript, _, errors = run([command(*path)], period + [{"cancel": True}], saved())
+                steps = [command(*path)]
+                if path[0] == "Отчеты":
+                    steps.append({"step": "press", "element": "Закрыть"})
+                transcript, _, errors = run(steps, period + [{"cancel": True}], saved())
                 self.assertNoErrors(errors)
                 request = gateway.journal()[0]
-                self.assertEqual(request.target, "/payment.xml")
+                self.assertEqual(request.target,
+                                 "/payment.xml" if path[0] == "Платежи" else "/report.xml")
                 if wire:
                     self.assertEqual(request.names()[3:], ["start", "stop"])
                     self.assertEqual((request.value("start"), request.value("stop")), wire)
                 else:
                     self.assertEqual(request.names(), ["login", "password", "app"])
-                shown = [c for c in events(transcript, "choice") if c["dialog"] == "ВыбратьСтроку"]
-                self.assertEqual(shown[0]["title"], "Платежи")
+                if path[0] == "Платежи":
+                    rows = [c for c in events(transcript, "choice")
+                            if c["dialog"] == "ВыбратьСтроку"]
+                    self.assertEqual(rows[0]["title"], "Платежи")
 
     def test_mailings_and_delivery_report(self):
         steps = [command("Отчеты", "Все"),
@@ -475,6 +485,14 @@ class ExchangeFailureTests(Base):
                 self.assertNoErrors(errors)
                 self.assertEqual(last_status(transcript, STATUS), (text, RED))
 
+    def test_connection_refused(self):
+        transcript, _, errors = run([command("Баланс")], [],
+                                    saved(РеквизитСерверОтправки="127.0.0.1:1"))
+        self.assertNoErrors(errors)
+        text, colour = last_status(transcript, STATUS)
+        self.assertEqual(colour, RED)
+        self.assertIn("Couldn't connect to server", text)
+
     def test_time_out(self):
         gateway.arm("/balance.xml", "slow", delay_ms=4000)
         transcript, _, errors = run([command("Баланс")], [], saved(ТаймаутОбмена=1))
@@ -493,7 +511,7 @@ class SettingsTests(Base):
         _, end, errors = run([setting("ВыборПодпись", "Склад"), {"step": "close"}], [], first,
                              settings_file=settings_file)
         self.assertNoErrors(errors)
-        values = end["saved"]["Оператор"]["values"]
+        values = first_values = end["saved"]["Оператор"]["values"]
         for key in ("Поле_Пароль", "РеквизитПароль"):
             stored = values[key]["internal"]
             self.assertIn("ЗАЩ1:", stored)
@@ -502,7 +520,35 @@ class SettingsTests(Base):
         _, end, errors = run([command("Баланс")], [], None, settings_file=settings_file)
         self.assertNoErrors(errors)
         self.assertEqual(field(end, "ВыборПодпись"), "Склад")
+        self.assertEqual(choice_list(end, "ВыборПодпись"), ["Магазин", "Склад"])
         self.assertEqual(gateway.journal()[0].value("password"), "demo-password")
+        # Closing again keeps the proxy password protected and readable.
+        values = end["saved"]["Оператор"]["values"]
+        self.assertEqual(values["РеквизитПароль"], first_values["РеквизитПароль"])
+
+    def test_stored_passwords(self):
+        folder = tempfile.mkdtemp(prefix="onec-83-protect-")
+        settings_file = os.path.join(folder, "settings.json")
+        _, end, _ = run([{"step": "close"}], [], saved(), settings_file=settings_file)
+        protected = end["saved"]["Оператор"]["values"]["Поле_Пароль"]["internal"]
+        protected = protected[len('{"S","'):-len('"}')]
+        cases = [
+            ("clear value of an earlier run", "Оператор", "demo-password",
+             ("Ваш баланс = 1500.00", BLUE)),
+            ("protected by this user", "Оператор", protected, ("Ваш баланс = 1500.00", BLUE)),
+            ("protected by another user", "Бухгалтер", protected, ("Введите пароль", RED)),
+            ("damaged", "Оператор", "ЗАЩ1:0F0G", ("Введите пароль", RED)),
+        ]
+        for name, user, stored, status in cases:
+            with self.subTest(name):
+                gateway.reset()
+                values = saved(source(), user=user, Поле_Пароль=stored)
+                steps = compose("Скидки!") + [command("Баланс")]
+                if status[1] == RED:
+                    steps.append(command("Отправить"))
+                transcript, _, errors = run(steps, [], values, user=user)
+                self.assertNoErrors(errors)
+                self.assertEqual(last_status(transcript, STATUS), status)
 
 
 def shown(transcript):
