@@ -3,6 +3,7 @@ in two phases, its refusals, the recipient list, the account operations, the
 saved settings and the protected passwords, and the exchange's failures."""
 import json
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -500,6 +501,71 @@ class ExchangeFailureTests(Base):
         text, colour = last_status(transcript, STATUS)
         self.assertEqual(colour, RED)
         self.assertIn("Timeout", text)
+
+
+PROBE_BUTTON = '<Кнопка Имя="ПробаФайлов" Заголовок="Файлы" Действие="ПробаФайловНажатие"/>'
+PROBE_MODULE = """
+Процедура ПробаФайловНажатие(Элемент)
+	Метка = Новый ЗаписьXML;
+	Метка.ОткрытьФайл(КаталогВременныхФайлов() + "метка.xml");
+	Метка.ЗаписатьНачалоЭлемента("метка");
+	Метка.Закрыть();
+	Для Каждого Файл Из НайтиФайлы(КаталогВременныхФайлов(), "*") Цикл
+		Сообщить("файл: " + Файл.Имя);
+	КонецЦикла;
+КонецПроцедуры
+"""
+
+
+class ExchangeFileTests(Base):
+    """The request files carry the login and password: none may be left in the
+    temporary folder. A copy of the build gets one more button that lists that
+    folder (after writing a marker file of its own, so the listing is known to
+    work)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="onec-83-probe-")
+        cls.processing = os.path.join(cls.folder, BUILD)
+        shutil.copytree(os.path.join(os.path.dirname(FIXTURES), "..", BUILD), cls.processing)
+        form = os.path.join(cls.processing, "ОтправкаСМС", "Forms", "Основная", "Ext")
+        layout = os.path.join(form, "OrdinaryForm.xml")
+        with open(layout, encoding="utf-8") as f:
+            text = f.read()
+        with open(layout, "w", encoding="utf-8") as f:
+            f.write(text.replace("</Элементы>", PROBE_BUTTON + "</Элементы>"))
+        with open(os.path.join(form, "Form", "Module.bsl"), "a", encoding="utf-8") as f:
+            f.write(PROBE_MODULE)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_no_request_file_is_left(self):
+        extra = [setting("ОтправлятьТолькоДоп", True), setting("ДопНомера", "+70000000001")]
+        cases = [
+            ("sent", compose("Скидки!", "Магазин", *extra) + [command("Отправить")], ["Да"], None),
+            ("answered no", compose("Скидки!", "Магазин", *extra) + [command("Отправить")],
+             ["Нет"], None),
+            ("check refused", compose("Скидки!", "Магазин", *extra) + [command("Отправить")], [],
+             ("/send.xml", "status", {"status": 200, "body": "<data><code>4</code></data>"})),
+            ("check not xml", compose("Скидки!", "Магазин", *extra) + [command("Отправить")], [],
+             ("/send.xml", "not-xml", {})),
+            ("balance", [command("Баланс")], [], None),
+            ("balance dropped", [command("Баланс")], [], ("/balance.xml", "drop", {})),
+        ]
+        for name, steps, answers, fault in cases:
+            with self.subTest(name):
+                gateway.reset()
+                if fault:
+                    gateway.arm(fault[0], fault[1], **fault[2])
+                transcript, _, errors = run(steps + [{"step": "press", "element": "ПробаФайлов"}],
+                                            answers, saved(),
+                                            extra={"processing": self.processing})
+                self.assertNoErrors(errors)
+                self.assertTrue(gateway.journal())
+                self.assertEqual([m["text"] for m in events(transcript, "message")],
+                                 ["файл: метка.xml"])
 
 
 class SettingsTests(Base):
