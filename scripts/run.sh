@@ -4,7 +4,9 @@
 # started on free loopback ports, the demonstration reaches dist/win64's
 # Nomvex.dll through real COM, checks and sends a mailing over HTTPS (the
 # simulator's test CA trusted in wine's ROOT store for the run only), prints
-# what the 1C user sees, and the simulator is stopped again.
+# what the 1C user sees, and the simulator is stopped again. Then the
+# processing itself in the stand-in (scripts/run-onec-demo.sh): the 8.3 build
+# and the 8.1 build send a mailing and show the balance and a delivery report.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -49,3 +51,7 @@ openssl x509 -in "$work/gateway-tls/ca.pem" -outform DER -out "$work/ca.der"
 windows_path() { printf 'Z:%s' "$(realpath "$1")" | tr / '\\'; }
 scripts/wine-run.sh build/win64/addin/nomvex-demo.exe \
     "$(windows_path dist/win64/Nomvex.dll)" "$transport" "$(windows_path "$work/ca.der")"
+
+# Then the 1C side: the 8.3 processing and the 8.1 build with its add-in, in
+# the stand-in against a simulator of their own (scripts/run-onec-demo.sh).
+bash scripts/run-onec-demo.sh
