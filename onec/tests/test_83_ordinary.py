@@ -212,6 +212,22 @@ class RecipientTests(Base):
                          ["+79160000002", "+79160000004", "+79210000006",
                           "+70000000001", "+70000000002", "+70000000003"])
 
+    def test_sex_filter(self):
+        cases = [
+            ("Женский", True, ["+79160000002", "+79160000004", "+79210000006"]),
+            ("Любой", False, [n for n, _ in CLIENTS]),
+        ]
+        for sex, condition, numbers in cases:
+            with self.subTest(sex):
+                gateway.reset()
+                transcript, _, errors = run(
+                    compose("Скидки!", "Магазин", setting("ПолФизЛиц", sex))
+                    + [command("Отправить")], ["Да"], saved(source(), РеквизитПол="Пол"))
+                self.assertNoErrors(errors)
+                query = events(transcript, "query")[0]
+                self.assertEqual("&Пол" in query["text"], condition)
+                self.assertEqual([n for n, _ in self.sends()[0].recipients()], numbers)
+
     def test_only_extra_numbers_runs_no_query(self):
         transcript, _, errors = run(
             compose("Скидки %f%", "Магазин", setting("ОтправлятьТолькоДоп", True),
@@ -465,11 +481,21 @@ class AccountTests(Base):
         self.assertEqual(shown[0]["title"], "Отчет о доставке")
         self.assertTrue(any(item.startswith("    - ") for item in shown[0]["items"]))
 
-    def test_mailings_closed_without_pick(self):
-        steps = [command("Отчеты", "Все"), {"step": "press", "element": "Закрыть"}]
-        _, _, errors = run(steps, [], saved())
-        self.assertNoErrors(errors)
-        self.assertEqual([r.target for r in gateway.journal()], ["/report.xml"])
+    def test_no_pick_posts_no_report_request(self):
+        cases = [
+            ("list closed", saved(), "Закрыть"),
+            ("empty list, nothing to pick", saved(Поле_Логин="empty", Поле_Пароль="empty-password"),
+             "Выбрать"),
+        ]
+        for name, values, button in cases:
+            with self.subTest(name):
+                gateway.reset()
+                transcript, _, errors = run(
+                    [command("Отчеты", "Все"), {"step": "press", "element": button}], [], values)
+                self.assertNoErrors(errors)
+                self.assertEqual([r.target for r in gateway.journal()], ["/report.xml"])
+                self.assertEqual([c for c in events(transcript, "choice")
+                                  if c["dialog"] == "ВыбратьСтроку"], [])
 
 
 class ExchangeFailureTests(Base):
@@ -591,6 +617,19 @@ class SettingsTests(Base):
         # Closing again keeps the proxy password protected and readable.
         values = end["saved"]["Оператор"]["values"]
         self.assertEqual(values["РеквизитПароль"], first_values["РеквизитПароль"])
+
+    def test_settings_dialog(self):
+        cases = [
+            ("saved", [setting("ВыборПол", "Пол"), command("Сохранить")],
+             ("Настройки успешно загружены", GREEN), ["Любой", "Мужской", "Женский"]),
+            ("closed", [setting("ВыборПол", "Пол"), command("Закрыть")], ("", None), ["Любой"]),
+        ]
+        for name, dialog, status, sexes in cases:
+            with self.subTest(name):
+                transcript, end, errors = run([command("Настройки")] + dialog, [], saved())
+                self.assertNoErrors(errors)
+                self.assertEqual(last_status(transcript, STATUS), status)
+                self.assertEqual(choice_list(end, "ПолФизЛиц"), sexes)
 
     def test_stored_passwords(self):
         folder = tempfile.mkdtemp(prefix="onec-83-protect-")
