@@ -149,6 +149,23 @@ class Send(unittest.TestCase):
             self.assertEqual(request.value("onlydelivery"), "0")
             self.assertEqual(request.value("use_alfasource"), "1")
 
+    def test_scheduled_moment_only_with_the_flag_and_a_date(self):
+        cases = [
+            ("flag and date", True, "2024-03-16T09:05:07", "2024-03-16 09:05:07", "Да"),
+            ("flag without a date clears the flag", True, "0001-01-01T00:00:00", None, "Нет"),
+            ("date without the flag", False, "2024-03-16T09:05:07", None, "Нет"),
+        ]
+        for name, flag, date, expected, flag_shown in cases:
+            with self.subTest(name):
+                gateway.reset()
+                steps = self.compose() + [set_field("ДатаОтправки_Флажок", flag),
+                                          set_field("ДатаОтправки", date), command("Отправить")]
+                _, end = run(steps, ["Да"])
+                for request in gateway.journal():
+                    self.assertEqual(request.value("datetime"), expected)
+                    self.assertEqual("datetime" in request.names(), expected is not None)
+                self.assertEqual(end["forms"][0]["fields"]["ДатаОтправки_Флажок"], flag_shown)
+
     def test_recipient_group_and_sex_filter(self):
         # The group VIP holds Иванов and Петрова; the filter keeps the women.
         steps = self.compose() + [
@@ -304,6 +321,35 @@ class Account(unittest.TestCase):
         self.assertEqual(rows["items"], [
             "2026-10-01 09:00:00 | 1000.00 | Оплата по счёту 17",
             "2026-11-20 14:45:10 | 750.50 | Оплата по счёту 23"])
+
+
+class Settings(unittest.TestCase):
+    def setUp(self):
+        gateway.reset()
+
+    def test_passwords_are_saved_protected_and_read_back(self):
+        _, end = run([{"step": "close"}], РеквизитПароль="proxy-secret")
+        values = end["saved"]["Оператор"]["values"]
+        stored = {}
+        for key in ("Поле_Пароль", "РеквизитПароль"):
+            internal = values[key]["internal"]
+            self.assertTrue(internal.startswith('{"S","ЗАЩ1:'), internal)
+            self.assertNotIn("password", internal)
+            self.assertNotIn("secret", internal)
+            stored[key] = internal[len('{"S","'):-len('"}')]
+        # The next opening reads the protected password: the gateway accepts it.
+        transcript, _ = run([command("Баланс")], Поле_Пароль=stored["Поле_Пароль"])
+        self.assertEqual(status(transcript), ("Ваш баланс = 1500.00", s.BLUE))
+
+    def test_proxy_set_at_opening_carries_the_exchange(self):
+        # Nothing listens where the proxy should be: the exchange fails there.
+        transcript, _ = run([command("Баланс")], РеквизитИспПрокси=True,
+                            РеквизитСервер="127.0.0.1",
+                            РеквизитПорт=int(s.closed_port_host().split(":")[1]))
+        self.assertEqual(texts(transcript, "message"), [
+            "Произошла ошибка при передаче, проверьте наличие интернета либо настройки прокси-сервера"])
+        self.assertEqual(status(transcript)[1], s.RED)
+        self.assertEqual(gateway.journal(), [])
 
 
 class AddIn(unittest.TestCase):

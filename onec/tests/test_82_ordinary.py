@@ -62,6 +62,30 @@ class Send(unittest.TestCase):
                     self.assertEqual([n for n, _ in request.recipients()], ordinary.PHONES)
                 self.assertEqual(status(transcript), ("СМС успешно отправлены", s.GREEN))
 
+    def test_phones_of_a_tabular_section_and_of_a_register(self):
+        # 8.1 has neither a tabular-section phone nor its columns; 8.2 joins
+        # the section to its catalog.
+        partners = {"ИмяСправочника": "Контрагенты", "ПолеСНомеромТелефона": "Телефон",
+                    "ТелефонВТаблице": True, "ИмяТаблицы": "КонтактнаяИнформация",
+                    "Активный": True}
+        people = {"ИмяСправочника": "ФизическиеЛица", "ТелефонВРегистре": True,
+                  "ИмяРегистрСведений": "КонтактнаяИнформация",
+                  "ПолеСНомеромТелефона": "Представление", "СвязьПоПолю": "Объект",
+                  "Активный": True}
+        steps = [set_field("ТекстСМС", "Акция"), set_field("ВыборПодпись", "INFO"),
+                 command("Отправить")]
+        run(steps, ["Нет"], ТзСправ=s.sources_text([partners, people]))
+        (check,) = gateway.journal()
+        # Rows of a join come in no defined order; every record of the
+        # register is a recipient, whatever it holds.
+        self.assertEqual(sorted(n for n, _ in check.recipients()), sorted([
+            "+74950000011", "+74950000012", "+79260000013",
+            "+79170000021", "volkov@example.invalid", "+79170000022", "+79170000023"]))
+
+    def test_ssl23_switch_keeps_the_exchange_working(self):
+        transcript, _ = run([command("Баланс")], ИспользоватьSSL23=True)
+        self.assertEqual(status(transcript), ("Ваш баланс = 1500.00", s.BLUE))
+
     def test_channel_field_offers_the_three_channels(self):
         _, end = run([])
         self.assertEqual(end["forms"][0]["choiceLists"]["ОтправкаПоДорогомуКаналу"], [
