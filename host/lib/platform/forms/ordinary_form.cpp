@@ -1,6 +1,7 @@
 #include "platform/forms/ordinary_form.h"
 
 #include "bsl/core/conversions.h"
+#include "bsl/lang/nodes.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
 #include "platform/forms/list_choice.h"
@@ -78,6 +79,40 @@ bool OrdinaryForm::getDynamic(const Str& folded, Value& out) {
 
 bool OrdinaryForm::setDynamic(const Str& folded, const Value& value) {
     return setAttribute(folded, value);
+}
+
+const MethodDef* OrdinaryForm::findDynamicMethod(const Str& folded) {
+    if (!module()) return nullptr;
+    const Method* m = module()->module().findMethod(folded);
+    if (!m || !m->exported) return nullptr;
+    for (const auto& def : exported_)
+        if (foldName(def->nameRu) == folded) return def.get();
+    auto def = std::make_unique<MethodDef>();
+    def->nameRu = def->nameEn = m->name;
+    for (const auto& p : m->params)
+        if (!p.hasDefault) ++def->minArgs;
+    def->maxArgs = static_cast<int>(m->params.size());
+    def->returnsValue = m->isFunction;
+    for (size_t i = 0; i < m->params.size() && i < 32; ++i)
+        if (!m->params[i].byValue) def->outArgs |= 1u << i;
+    Str name = m->name;
+    def->call = [name](Object& o, Interpreter& in, Args a) {
+        auto& self = static_cast<F&>(o);
+        // A released form (the session ended) has no module left to call.
+        if (!self.module()) raise(u("Метод объекта не обнаружен (") + name + U")");
+        std::vector<Value> args(a.begin(), a.end());
+        Value result = in.call(*self.module(), name, args);
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = args[i];
+        return result;
+    };
+    exported_.push_back(std::move(def));
+    return exported_.back().get();
+}
+
+void OrdinaryForm::release() {
+    Form::release();
+    exported_.clear();
 }
 
 std::shared_ptr<FormElement> OrdinaryForm::makeElement(const processing::FormElement& model) {

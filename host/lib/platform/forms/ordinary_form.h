@@ -17,11 +17,18 @@ public:
     bool setDynamic(const Str& folded, const Value& value) override;
     // Opening also shows the value tables of its table fields.
     bool open(bool modal = false) override;
+    // The module's exported procedures and functions are methods of the form:
+    // another module calls them on the form it got (ПолучитьФорму(...).Имя()).
+    const MethodDef* findDynamicMethod(const Str& folded) override;
+    void release() override;
 
 protected:
     std::shared_ptr<FormElement> makeElement(const processing::FormElement& model) override;
     std::vector<ContextShape> moduleShapes() const override;
     std::vector<ObjectRef> moduleContexts() override;
+
+private:
+    std::vector<std::unique_ptr<MethodDef>> exported_;
 };
 
 // ЭлементыФормы: the form's elements by name, index and Для Каждого.

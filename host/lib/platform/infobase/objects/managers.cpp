@@ -59,6 +59,12 @@ public:
     bool getDynamic(const Str& folded, Value& out) override {
         return catalogField(current(), folded, out);
     }
+    // Выборка["Реквизит"]: a field named at run time.
+    Value getIndexed(const Value& key) override {
+        Value out;
+        if (key.isString() && getDynamic(foldName(key.asString()), out)) return out;
+        raise(u("Поле объекта не обнаружено (") + bsl::presentation(key) + U")");
+    }
     bool next() {
         if (pos_ >= refs_.size()) {
             pos_ = refs_.size() + 1; // past the end: no current item
@@ -323,6 +329,11 @@ public:
                 return true;
             }
         return false;
+    }
+    Value getIndexed(const Value& key) override {
+        Value out;
+        if (key.isString() && getDynamic(foldName(key.asString()), out)) return out;
+        raise(u("Поле объекта не обнаружено (") + bsl::presentation(key) + U")");
     }
     bool next() {
         if (done_) return false;

@@ -47,6 +47,11 @@ public:
             }
         return false;
     }
+    Value getIndexed(const Value& key) override {
+        Value out;
+        if (key.isString() && getDynamic(foldName(key.asString()), out)) return out;
+        raise(u("Поле объекта не обнаружено (") + bsl::presentation(key) + U")");
+    }
 
 private:
     const TabularSection& ts_;
@@ -291,6 +296,12 @@ bool catalogField(const Reference& ref, const Str& folded, Value& out) {
 
 bool Reference::getDynamic(const Str& folded, Value& out) {
     return catalogField(*this, folded, out);
+}
+
+Value Reference::getIndexed(const Value& key) {
+    Value out;
+    if (key.isString() && getDynamic(foldName(key.asString()), out)) return out;
+    raise(u("Поле объекта не обнаружено (") + bsl::presentation(key) + U")");
 }
 
 } // namespace bsl::infobase

@@ -53,6 +53,8 @@ public:
     Str presentation() const override;
     bool isFilled() const override { return !isEmptyRef(id_); }
     bool getDynamic(const Str& folded, Value& out) override;
+    // Ссылка["Реквизит"]: an attribute or tabular section named at run time.
+    Value getIndexed(const Value& key) override;
 
     RefId id() const { return id_; }
     Infobase& infobase() const { return *ib_; }
