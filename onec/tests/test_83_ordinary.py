@@ -391,6 +391,40 @@ class AnswerReadingTests(Base):
         self.assertIn("500.00", rows[0]["items"][0])
         self.assertNotIn("RUB", rows[0]["items"][0])
 
+    def test_picking_a_mailing(self):
+        sms = ("<sms><datetime>2024-03-0%d 12:00:00</datetime><smsid>%s</smsid><text>Т%d</text>"
+               "<allCol>1</allCol><deliveredCol>1</deliveredCol><notDeliveredCol>0</notDeliveredCol>"
+               "<waitingCol>0</waitingCol><enqueuedCol>0</enqueuedCol></sms>")
+        body = ("<data><code>1</code>" + sms % (1, "77", 1) + sms % (2, "88", 2)
+                + "<detail><delivered><number>+70000000001</number></delivered></detail></data>")
+        cases = [
+            ("double click", [{"step": "chooseRow", "element": "ТабличноеПоле1",
+                               "row": {"index": 0}}], "77"),
+            ("row and Выбрать", [{"step": "selectRow", "element": "ТабличноеПоле1",
+                                  "row": {"index": 1}},
+                                 {"step": "press", "element": "Выбрать"}], "88"),
+        ]
+        for name, pick, smsid in cases:
+            with self.subTest(name):
+                gateway.reset()
+                self.answer("/report.xml", body)
+                transcript, _, errors = run([command("Отчеты", "Все")] + pick,
+                                            [{"cancel": True}], saved())
+                self.assertNoErrors(errors)
+                opened = [f for f in events(transcript, "form-opened") if f["modal"]]
+                self.assertEqual(opened[0]["title"], "Обработка  Отправка СМС")
+                table = [t for t in events(transcript, "table")
+                         if t["element"] == "ТабличноеПоле1"][0]
+                self.assertEqual(table["columns"], ["Дата / время", "Дост.", "Не дост.", "Ожид.",
+                                                    "В очереди", "Текст СМС"])
+                self.assertEqual(table["rows"], [["2024-03-01 12:00:00", "1", "0", "0", "0", "Т1"],
+                                                 ["2024-03-02 12:00:00", "1", "0", "0", "0", "Т2"]])
+                self.assertEqual(gateway.journal()[1].value("smsid"), smsid)
+                report = [c for c in events(transcript, "choice")
+                          if c["dialog"] == "ВыбратьСтроку"][0]
+                self.assertEqual((report["title"], report["items"]),
+                                 ("Отчет о доставке", ["Доставлено: ", "    - +70000000001"]))
+
     def test_delivery_report_groups(self):
         # One body serves both reads of /report.xml: the list takes the "sms"
         # items, the report the "detail".
