@@ -208,7 +208,10 @@ void describeCommon(ClassInfo& c) {
                                                                               : m.synonym_);
                                   })
         .property<MetadataObject>("Синоним", "Synonym",
-                                  [](MetadataObject& m) { return Value::string(m.synonym_); });
+                                  [](MetadataObject& m) { return Value::string(m.synonym_); })
+        // The platform's scripts read the name as a property (Реквизит.Имя).
+        .property<MetadataObject>("Имя", "Name",
+                                  [](MetadataObject& m) { return Value::string(m.name_); });
 }
 
 const ClassInfo& classFor(MetaKind kind) {
