@@ -638,6 +638,7 @@ class SettingsTests(Base):
                              settings_file=settings_file)
         self.assertNoErrors(errors)
         values = first_values = end["saved"]["Оператор"]["values"]
+        self.assertEqual(values["ТаймаутОбмена"]["internal"], '{"N",600}')
         for key in ("Поле_Пароль", "РеквизитПароль"):
             stored = values[key]["internal"]
             self.assertIn("ЗАЩ1:", stored)
