@@ -10,6 +10,7 @@
 #include "platform/forms/managed/managed_form.h"
 #include "platform/forms/register_forms.h"
 #include "platform/http/register_http.h"
+#include "platform/identity/infobase_users.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/register_infobase.h"
 #include "platform/processing/reader.h"
@@ -86,6 +87,15 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         infobase::registerInfobase(*in_, infobase_);
     }
 
+    // The infobase's user: a file kept between runs keeps a new user's
+    // identifier; a file made from a description this run derives it.
+    identity::InfobaseUser user = identity::sessionUser(
+        infobase_.get(), fromUtf8(options_.userName),
+        options_.infobaseDescription.empty() ? identity::NewUserIdentity::Kept
+                                             : identity::NewUserIdentity::Derived);
+    Str fullUserName = user.fullName;
+    identity::registerInfobaseUsers(*in_, std::move(user), infobase_);
+
     std::string settingsFile = options_.settingsFile.string();
     if (settingsFile.empty()) {
         if (!infobaseFile.empty() && options_.infobaseDescription.empty()) {
@@ -95,7 +105,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         }
     }
     settings_ =
-        std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName));
+        std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName),
+                                                    fullUserName);
     if (!options_.savedValues.is_null()) settings_->preset(options_.savedValues);
     settings::registerSettings(*in_, settings_);
 

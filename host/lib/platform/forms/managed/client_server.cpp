@@ -2,6 +2,7 @@
 
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/collections.h"
+#include "platform/identity/uuid.h"
 #include "platform/infobase/objects/references.h"
 #include "platform/ui/colors.h"
 
@@ -79,7 +80,9 @@ const std::shared_ptr<const std::unordered_set<Str>>& serverOnlyGlobals() {
                                          "СохранитьЗначение",
                                          "SaveValue",
                                          "ЗагрузитьВнешнююКомпоненту",
-                                         "LoadAddIn"});
+                                         "LoadAddIn",
+                                         "ПользователиИнформационнойБазы",
+                                         "InfoBaseUsers"});
     return names;
 }
 
@@ -124,7 +127,9 @@ CompileOptions sideOptions(ModuleSide side, std::vector<ContextShape> contexts) 
 Value crossBoundary(const Value& v) {
     if (!v.isObject()) return v;
     Object* o = v.asObject().get();
-    if (dynamic_cast<infobase::Reference*>(o) || dynamic_cast<ui::ColorObject*>(o)) return v;
+    if (dynamic_cast<infobase::Reference*>(o) || dynamic_cast<ui::ColorObject*>(o) ||
+        dynamic_cast<identity::UuidObject*>(o))
+        return v;
     if (auto* a = dynamic_cast<ArrayObject*>(o)) {
         std::vector<Value> items;
         for (const Value& item : a->items)
