@@ -563,8 +563,23 @@ class ExchangeFailureTests(Base):
         self.assertIn("Timeout", text)
 
 
-PROBE_BUTTON = '<Кнопка Имя="ПробаФайлов" Заголовок="Файлы" Действие="ПробаФайловНажатие"/>'
+PROBE_BUTTON = ('<Кнопка Имя="ПробаФайлов" Заголовок="Файлы" Действие="ПробаФайловНажатие"/>'
+                '<Кнопка Имя="ПробаСведений" Заголовок="Сведения" Действие="ПробаСведенийНажатие"/>')
 PROBE_MODULE = """
+Процедура ПробаСведенийНажатие(Элемент)
+	Для Каждого Элемент Из СведенияОВнешнейОбработке() Цикл
+		Если ТипЗнч(Элемент.Значение) = Тип("ТаблицаЗначений") Тогда
+			Для Каждого Колонка Из Элемент.Значение.Колонки Цикл
+				Для Каждого Строка Из Элемент.Значение Цикл
+					Сообщить(Элемент.Ключ + "." + Колонка.Имя + ": " + Строка[Колонка.Имя]);
+				КонецЦикла;
+			КонецЦикла;
+		Иначе
+			Сообщить(Элемент.Ключ + ": " + Элемент.Значение);
+		КонецЕсли;
+	КонецЦикла;
+КонецПроцедуры
+
 Процедура ПробаФайловНажатие(Элемент)
 	Метка = Новый ЗаписьXML;
 	Метка.ОткрытьФайл(КаталогВременныхФайлов() + "метка.xml");
@@ -577,11 +592,10 @@ PROBE_MODULE = """
 """
 
 
-class ExchangeFileTests(Base):
-    """The request files carry the login and password: none may be left in the
-    temporary folder. A copy of the build gets one more button that lists that
-    folder (after writing a marker file of its own, so the listing is known to
-    work)."""
+class ProbeTests(Base):
+    """What the person cannot see, through a copy of the build with two more
+    buttons: one lists the temporary folder (after writing a marker file of its
+    own, so the listing is known to work), one prints the registration data."""
 
     @classmethod
     def setUpClass(cls):
@@ -601,7 +615,19 @@ class ExchangeFileTests(Base):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
+    def test_registration(self):
+        transcript, _, errors = run([{"step": "press", "element": "ПробаСведений"}], [], saved(),
+                                    extra={"processing": self.processing})
+        self.assertNoErrors(errors)
+        self.assertEqual([m["text"] for m in events(transcript, "message")], [
+            "Вид: ДополнительнаяОбработка", "Наименование: Отправка СМС", "Версия: 1.1.0",
+            "БезопасныйРежим: Нет", "Информация: ",
+            "Команды.Идентификатор: ОткрытьОбработку", "Команды.Представление: Отправка СМС",
+            "Команды.Модификатор: ", "Команды.ПоказыватьОповещение: Нет",
+            "Команды.Использование: ОткрытиеФормы"])
+
     def test_no_request_file_is_left(self):
+        # The request files carry the login and password.
         extra = [setting("ОтправлятьТолькоДоп", True), setting("ДопНомера", "+70000000001")]
         cases = [
             ("sent", compose("Скидки!", "Магазин", *extra) + [command("Отправить")], ["Да"], None),
