@@ -88,8 +88,10 @@ def lines_of(transcript, queries=False):
             out.append("[закрыта форма] %s" % (e.get("title") or e.get("form")))
         elif kind == "table":
             title = titles.get(e.get("form")) or e.get("element")
-            out.append("[таблица %s] %s" % (title, " | ".join(e.get("columns", []))))
-            out.extend("    " + " | ".join(str(c) for c in row) for row in e.get("rows", []))
+            rows = e.get("rows", [])
+            out.append("[таблица %s] %s%s" % (title, " | ".join(e.get("columns", [])),
+                                              "" if rows else " (пусто)"))
+            out.extend("    " + " | ".join(str(c) for c in row) for row in rows)
         elif kind == "error":
             out.append("[ошибка] %s" % one_line(e["text"]))
         elif kind == "query" and queries:
