@@ -176,7 +176,7 @@ class Send(unittest.TestCase):
         transcript, _ = run(steps, ["Клиенты", "Нет"])
         (check,) = gateway.journal()
         self.assertEqual(check.recipients(), [("+79160000002", "")])
-        query = s.events(transcript, "query")[-1]
+        query = next(q for q in s.events(transcript, "query") if "НужныйСправочник1" in q["text"])
         self.assertIn("&Пол", query["text"])
         self.assertIn("в иерархии (&СписокКл)", query["text"])
 
