@@ -380,6 +380,21 @@ class AddIn(unittest.TestCase):
         self.assertEqual(colour, s.RED)
         self.assertNotIn(text, ("", "1"))
 
+    def test_broken_answers_are_transport_failures(self):
+        # Пост gives its failure's text for anything but a parsed answer.
+        for kind in ("not-xml", "empty", "500", "drop", "truncate"):
+            with self.subTest(kind):
+                gateway.reset()
+                gateway.arm("/balance.xml", kind)
+                transcript, _ = run([command("Баланс")])
+                self.assertEqual(texts(transcript, "message"), [
+                    "Произошла ошибка при передаче, проверьте наличие интернета либо настройки "
+                    "прокси-сервера"])
+                text, colour = status(transcript)
+                self.assertEqual(colour, s.RED)
+                self.assertNotIn(text, ("", "1", "Ваш баланс = 1500.00"))
+                self.assertEqual(texts(transcript, "warning"), [])
+
     def test_answers_the_gateway_never_gives(self):
         cases = [
             ("refusal without descr", "/balance.xml", "<data><code>5</code></data>",
