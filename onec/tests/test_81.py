@@ -149,6 +149,22 @@ class Send(unittest.TestCase):
             self.assertEqual(request.value("onlydelivery"), "0")
             self.assertEqual(request.value("use_alfasource"), "1")
 
+    def test_phones_of_a_register_joined_to_the_catalog(self):
+        people = {"ИмяСправочника": "ФизическиеЛица", "ПолеСФИО": "Наименование",
+                  "ТелефонВРегистре": True, "ИмяРегистрСведений": "КонтактнаяИнформация",
+                  "ПолеСНомеромТелефона": "Представление", "СвязьПоПолю": "Объект",
+                  "Активный": True}
+        transcript, _ = run(self.compose("%f%") + [command("Отправить")], ["Нет"],
+                            ТзСправ=sources_text([people]))
+        (check,) = gateway.journal()
+        # Rows of a join come in no defined order; every record counts.
+        self.assertEqual(sorted(check.recipients()), sorted([
+            ("+79170000021", "Волков"), ("volkov@example.invalid", "Волков"),
+            ("+79170000022", "Лебедева"), ("+79170000023", "")]))
+        query = next(q for q in s.events(transcript, "query") if "НужныйСправочник1" in q["text"])
+        self.assertIn("ЛЕВОЕ СОЕДИНЕНИЕ РегистрСведений.КонтактнаяИнформация как НужныйРегистр1 "
+                      "ПО НужныйРегистр1.Объект=НужныйСправочник1.Ссылка", query["text"])
+
     def test_scheduled_moment_only_with_the_flag_and_a_date(self):
         cases = [
             ("flag and date", True, "2024-03-16T09:05:07", "2024-03-16 09:05:07", "Да"),
