@@ -1,0 +1,618 @@
+"""The 8.3 build's settings dialogs and phone search, driven as a person:
+the ordinary dialog "Настройки" with its search form "Определение", and the
+managed "НастройкиТонки" with "ОпределениеТонкая", over the demo infobase
+(catalogs Клиенты, ФизическиеЛица, Контрагенты with a tabular section;
+registers КонтактнаяИнформация and РодственныеСвязи, the second with two
+dimensions of the person's type) and two small fixtures without catalogs or
+without registers.
+
+The dialogs do not talk to the gateway; where a case needs the main form
+(the copy back into the processing, the saved settings), it goes through the
+main form's "Настройки" button."""
+import os
+import unittest
+
+import onec_session as S
+
+FIXTURES = os.path.join(S.HERE, "fixtures")
+BARE = os.path.join(FIXTURES, "settings_bare.json")
+NO_REGISTERS = os.path.join(FIXTURES, "settings_no_registers.json")
+FORMS = os.path.join(S.ONEC, "8.3", S.PROCESSING_NAME, "Forms")
+
+CATALOGS = ["Клиенты", "ФизическиеЛица", "Контрагенты"]
+REGISTERS = ["КонтактнаяИнформация", "РодственныеСвязи"]
+CLIENT_FIELDS = ["Наименование", "Телефон", "Пол", "ДатаРождения", "Регион"]
+PERSON_FIELDS = ["Наименование", "Пол", "ДатаРождения"]
+
+# Messages of the ordinary dialog and of the managed form.
+EXCLUSION = "Номер телефона может храниться либо в регистре сведений либо в табличной части"
+EXCLUSION_MANAGED = "Телефон должен быть либо в регистре сведений либо в табличной части"
+NO_LINK = "Связующее поле не было найдено, возможно вы ничего отправить не сможете"
+DUPLICATE = "Данный справочник+поле номера уже добавлены"
+SHORT_WORD = "Искомое слово не должно быть меньше 3-х символов"
+
+
+def main_form_calls(form, text):
+    """Whether the main form's module (another engineer's) already calls us."""
+    path = os.path.join(FORMS, form, "Ext", "Form", "Module.bsl")
+    if not os.path.exists(path):
+        return False
+    with open(path, encoding="utf-8-sig") as f:
+        return text in f.read()
+
+
+def step_set(element, value):
+    return {"step": "set", "element": element, "value": value}
+
+
+def step_press(element):
+    return {"step": "press", "element": element}
+
+
+def step_command(*path):
+    return {"step": "command", "element": "ОсновныеДействияФормы", "path": list(path)}
+
+
+def messages(transcript):
+    return [e["text"] for e in S.events(transcript, "message")]
+
+
+def warnings(transcript):
+    return [e["text"] for e in S.events(transcript, "warning")]
+
+
+def form_of(end, title):
+    for f in end["forms"]:
+        if f["title"] == title:
+            return f
+    raise AssertionError("no open form %r: %r" % (title, [f["title"] for f in end["forms"]]))
+
+
+def run_dialog(steps, form="Настройки", client="ordinary", infobase=None, answers=()):
+    """The dialog opened on its own (no main form); returns the transcript and
+    the dialog's fields and choice lists at the end."""
+    transcript, end = S.run_session("8.3", [{"step": "open", "form": form}] + list(steps),
+                                    answers=answers, client=client, infobase=infobase,
+                                    extra={"openMainForm": False})
+    no_script_errors(transcript)
+    shown = end["forms"][-1] if end and end["forms"] else {"fields": {}, "choiceLists": {}}
+    return transcript, shown["fields"], shown["choiceLists"]
+
+
+def no_script_errors(transcript):
+    errors = [e["text"] for e in S.events(transcript, "error")]
+    if errors:
+        raise AssertionError("script errors: %r" % errors)
+
+
+# Ordinary ТзСправ columns as shown: catalog, in register, register, in
+# section, section, phone, active, full name, link, birth date, sex. The
+# ordinary dialog records the chosen register and link whatever the flag
+# (the first register unless another was chosen).
+def ordinary_row(catalog, phone, register="КонтактнаяИнформация", link="", section="", in_register=False,
+                 in_section=False, full_name="", birth="", sex=""):
+    yes = lambda flag: "Да" if flag else "Нет"
+    return [catalog, yes(in_register), register, yes(in_section), section, phone, "Да",
+            full_name, link, birth, sex]
+
+
+class OrdinaryDialog(unittest.TestCase):
+    """"Настройки" opened on its own: its lists come from the metadata."""
+
+    def test_opening_lists_come_from_the_configuration(self):
+        _, fields, lists = run_dialog([])
+        self.assertEqual(lists["ВыборСправочник"], CATALOGS)
+        self.assertEqual(lists["ВыборРегСвед"], REGISTERS)
+        self.assertEqual(lists["ВыборПол"], ["Пол", "ВидыКонтактов"])
+        # No catalog chosen yet: the first one, with its fields.
+        self.assertEqual(fields["ВыборСправочник"], "Клиенты")
+        self.assertEqual(fields["ВыборРегСвед"], "КонтактнаяИнформация")
+        for element in ("ВыборТелефон", "ВыборФИО", "ВыборДатаРождения", "ВыборСправочникПол"):
+            self.assertEqual(lists[element], CLIENT_FIELDS, element)
+        self.assertEqual(fields["ТзСправ"], [])
+
+    def test_selectors_follow_their_flags(self):
+        cases = [
+            ("register off", [], "ВыборРегСвед", "Регистр сведений", False),
+            ("register on", [step_set("ТелВРегСвед", True)], "ВыборРегСвед",
+             "РодственныеСвязи", True),
+            ("link off", [], "ВыборСвязь", "Лицо", False),
+            ("section off", [], "ВыборТаблицы", "x", False),
+            ("proxy off", [], "ВыборСервер", "proxy.local", False),
+            ("proxy on", [step_set("ВыборИспользоватьПрокси", True)], "ВыборСервер",
+             "proxy.local", True),
+        ]
+        for name, before, element, value, reachable in cases:
+            with self.subTest(name):
+                try:
+                    run_dialog(before + [step_set(element, value)])
+                    self.assertTrue(reachable, "%s was reachable" % element)
+                except S.SessionFailed as failure:
+                    self.assertFalse(reachable, str(failure))
+                    self.assertIn("недоступен", str(failure))
+
+    def test_the_two_flags_exclude_each_other(self):
+        cases = [
+            ("register after section", "Флажок_ТелефонВТабличке", "ТелВРегСвед"),
+            ("section after register", "ТелВРегСвед", "Флажок_ТелефонВТабличке"),
+        ]
+        for name, first, second in cases:
+            with self.subTest(name):
+                transcript, fields, _ = run_dialog(
+                    [step_set("ВыборСправочник", "ФизическиеЛица"), step_set(first, True),
+                     step_set(second, True)])
+                self.assertEqual(messages(transcript)[-1], EXCLUSION)
+                self.assertEqual(fields[first], "Да")
+                self.assertEqual(fields[second], "Нет")
+
+    def test_phone_list_follows_where_the_phone_lives(self):
+        cases = [
+            ("catalog attributes", [step_set("ВыборСправочник", "ФизическиеЛица")],
+             PERSON_FIELDS),
+            ("register resources",
+             [step_set("ТелВРегСвед", True), step_set("ВыборРегСвед", "РодственныеСвязи")],
+             ["ТелефонРодственника"]),
+            ("section attributes",
+             [step_set("ВыборСправочник", "Контрагенты"),
+              step_set("Флажок_ТелефонВТабличке", True),
+              step_set("ВыборТаблицы", "КонтактнаяИнформация")],
+             ["Вид", "Телефон"]),
+            ("back to the catalog",
+             [step_set("ТелВРегСвед", True), step_set("ТелВРегСвед", False)], CLIENT_FIELDS),
+        ]
+        for name, steps, phones in cases:
+            with self.subTest(name):
+                _, _, lists = run_dialog(steps)
+                self.assertEqual(lists["ВыборТелефон"], phones)
+
+    def test_link_field_is_the_last_dimension_of_the_catalogs_type(self):
+        cases = [
+            ("two dimensions of the person's type: the last", "ФизическиеЛица",
+             "РодственныеСвязи", "Родственник", []),
+            ("a composite dimension", "Контрагенты", "КонтактнаяИнформация", "Объект", []),
+            # once on setting the flag, once on choosing the register
+            ("none of the catalog's type", "Клиенты", "РодственныеСвязи", "", [NO_LINK] * 2),
+        ]
+        for name, catalog, register, link, said in cases:
+            with self.subTest(name):
+                transcript, fields, lists = run_dialog(
+                    [step_set("ВыборСправочник", catalog), step_set("ТелВРегСвед", True),
+                     step_set("ВыборРегСвед", register)])
+                self.assertEqual(fields["ВыборСвязь"], link)
+                self.assertEqual(lists["ВыборСвязь"],
+                                 ["Лицо", "Родственник"] if register == "РодственныеСвязи"
+                                 else ["Объект", "Вид"])
+                self.assertEqual(messages(transcript), said)
+
+    def test_adding_refusals_leave_the_table_unchanged(self):
+        cases = [
+            ("no catalog in the configuration", BARE, [], "Не правильно выбран справочник"),
+            ("no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
+            ("phone in a register without a link", None,
+             [step_set("ТелВРегСвед", True), step_set("ВыборТелефон", "Представление")],
+             "Не правильно выбрано связующее поле"),
+            ("phone in a section without a section", None,
+             [step_set("ВыборТелефон", "Телефон"), step_set("Флажок_ТелефонВТабличке", True)],
+             "Не правильно выбрано поле имененем таблицы"),
+        ]
+        for name, infobase, steps, refusal in cases:
+            with self.subTest(name):
+                transcript, fields, _ = run_dialog(
+                    steps + [step_press("Добавить"), step_press("ЗаменитьТекущую")],
+                    infobase=infobase, answers=["Да"])
+                self.assertEqual(messages(transcript)[-2:], [refusal, refusal])
+                self.assertEqual(fields["ТзСправ"], [])
+
+    def test_same_catalog_and_phone_twice_is_refused_another_phone_is_not(self):
+        transcript, fields, _ = run_dialog([
+            step_set("ВыборТелефон", "Телефон"), step_set("ВыборФИО", "Наименование"),
+            step_set("ВыборСправочникПол", "Пол"), step_set("ВыборДатаРождения", "ДатаРождения"),
+            step_press("Добавить"), step_press("Добавить"),
+            step_set("ВыборТелефон", "Регион"), step_press("Добавить"),
+            step_set("ВыборСправочник", "Контрагенты"), step_set("Флажок_ТелефонВТабличке", True),
+            step_set("ВыборТаблицы", "КонтактнаяИнформация"), step_set("ВыборТелефон", "Телефон"),
+            step_press("Добавить"),
+        ])
+        self.assertEqual(messages(transcript), [DUPLICATE])
+        self.assertEqual(fields["ТзСправ"], [
+            ordinary_row("Клиенты", "Телефон", full_name="Наименование", birth="ДатаРождения",
+                         sex="Пол"),
+            ordinary_row("Клиенты", "Регион", full_name="Наименование", birth="ДатаРождения",
+                         sex="Пол"),
+            ordinary_row("Контрагенты", "Телефон", section="КонтактнаяИнформация",
+                         in_section=True),
+        ])
+
+    def test_a_register_source_keeps_its_register_and_link(self):
+        _, fields, _ = run_dialog([
+            step_set("ТелВРегСвед", True), step_set("ВыборСправочник", "ФизическиеЛица"),
+            step_set("ВыборРегСвед", "РодственныеСвязи"),
+            step_set("ВыборТелефон", "ТелефонРодственника"), step_press("Добавить"),
+        ])
+        self.assertEqual(fields["ТзСправ"], [
+            ordinary_row("ФизическиеЛица", "ТелефонРодственника", register="РодственныеСвязи",
+                         link="Родственник", in_register=True)])
+
+    def test_delete_and_replace_the_current_row(self):
+        add_two = [step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
+                   step_set("ВыборТелефон", "Регион"), step_press("Добавить")]
+        cases = [
+            ("delete the current row",
+             [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 0}},
+              step_press("УдалитьСтроку")], [], [["Клиенты", "Регион"]], []),
+            ("delete with no current row", [step_press("УдалитьСтроку")], [],
+             [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
+            ("replace the current row: the new one goes last",
+             [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 0}},
+              step_set("ВыборТелефон", "Наименование"), step_press("ЗаменитьТекущую")], [],
+             [["Клиенты", "Регион"], ["Клиенты", "Наименование"]], []),
+            ("replace a row by itself is no duplicate",
+             [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 1}},
+              step_press("ЗаменитьТекущую")], [],
+             [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
+            ("replace into a duplicate keeps the row",
+             [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 1}},
+              step_set("ВыборТелефон", "Телефон"), step_press("ЗаменитьТекущую")], [],
+             [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], [DUPLICATE]),
+            ("no current row: add at the end on Да",
+             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Да"],
+             [["Клиенты", "Телефон"], ["Клиенты", "Регион"], ["Клиенты", "Пол"]], []),
+            ("no current row: nothing on Нет",
+             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Нет"],
+             [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
+        ]
+        for name, steps, answers, rows, said in cases:
+            with self.subTest(name):
+                transcript, fields, _ = run_dialog(add_two + steps, answers=answers)
+                self.assertEqual([[r[0], r[5]] for r in fields["ТзСправ"]], rows)
+                self.assertEqual(messages(transcript), said)
+                questions = S.events(transcript, "question")
+                self.assertEqual([q["text"] for q in questions],
+                                 ["Не выделена текущая строка, добавить в конец?"] * len(answers))
+
+
+def search_rows(word, form="Определение", client="ordinary", button="Найти"):
+    transcript, fields, _ = run_dialog([step_set("ИскомоеСлово", word), step_press(button)],
+                                       form=form, client=client)
+    return transcript, fields
+
+
+class Search(unittest.TestCase):
+    """Where a phone number is stored: one row per catalog, a row per register hit."""
+
+    CASES = [
+        # word, catalogs found (name, section, field), registers found (name, field)
+        ("+7916", [["Клиенты", "", "Телефон"]], []),
+        ("+7917", [], [["КонтактнаяИнформация", "Представление"]] * 3 +
+         [["РодственныеСвязи", "ТелефонРодственника"]]),
+        ("+7495", [["Контрагенты", "КонтактнаяИнформация", "Телефон"]], []),
+        ("Ром", [["Контрагенты", "", "Наименование"]], []),
+        ("ромашка", [], []),
+        # a reference attribute is searched as its text
+        ("Волков", [["ФизическиеЛица", "", "Наименование"],
+                    ["Контрагенты", "", "ОсновноеКонтактноеЛицо"]], []),
+    ]
+
+    def test_ordinary_search(self):
+        for word, catalogs, registers in self.CASES:
+            with self.subTest(word):
+                transcript, fields = search_rows(word)
+                self.assertEqual(fields["НайденныеСправочники"], catalogs)
+                self.assertEqual([r[:2] for r in fields["НайденныеРегистры"]], registers)
+                self.assertEqual([e["text"] for e in S.events(transcript, "state")],
+                                 CATALOGS + [""])
+                self.assertEqual(warnings(transcript), [])
+
+    def test_ordinary_register_rows_name_the_records_object_type(self):
+        _, fields = search_rows("+7917")
+        objects = [r[2] for r in fields["НайденныеРегистры"]]
+        self.assertEqual(objects[3], "Неопределен")
+        self.assertTrue(all(o and o != "Неопределен" for o in objects[:3]), objects)
+
+    def test_managed_search(self):
+        for word, catalogs, registers in self.CASES:
+            with self.subTest(word):
+                _, fields = search_rows(word, form="ОпределениеТонкая", client="managed")
+                self.assertEqual(fields["НайденныеСправочники"], catalogs)
+                self.assertEqual(fields["НайденныеРегистры"], registers)
+
+    def test_two_characters_are_refused_three_are_searched(self):
+        cases = [("ordinary", "Определение"), ("managed", "ОпределениеТонкая")]
+        for client, form in cases:
+            with self.subTest(client):
+                transcript, fields = search_rows("Ро", form=form, client=client)
+                self.assertEqual(warnings(transcript), [SHORT_WORD])
+                self.assertEqual(fields["НайденныеСправочники"], [])
+                transcript, fields = search_rows("Ром", form=form, client=client)
+                self.assertEqual(warnings(transcript), [])
+                self.assertEqual(fields["НайденныеСправочники"], [["Контрагенты", "", "Наименование"]])
+
+
+class SearchHandsBack(unittest.TestCase):
+    """A catalog row chosen in the search form becomes the dialog's source."""
+
+    def test_ordinary_double_click(self):
+        cases = [
+            ("in a tabular section", "+7495", "Контрагенты", "КонтактнаяИнформация", "Телефон",
+             ["Вид", "Телефон"]),
+            ("in an attribute", "+7916", "Клиенты", "", "Телефон", CLIENT_FIELDS),
+        ]
+        for name, word, catalog, section, phone, phones in cases:
+            with self.subTest(name):
+                transcript, fields, lists = run_dialog([
+                    step_set("ТелВРегСвед", True),
+                    step_command("Определить справочник / регистр"),
+                    step_set("ИскомоеСлово", word), step_press("Найти"),
+                    {"step": "chooseRow", "element": "НайденныеСправочники",
+                     "row": {"index": 0}},
+                    step_press("Добавить"),
+                ])
+                opened = [e["title"] for e in S.events(transcript, "form-opened")]
+                closed = [e["title"] for e in S.events(transcript, "form-closed")]
+                self.assertEqual(opened, ["Настройки", "Определение справочника"])
+                self.assertEqual(closed, ["Определение справочника"])
+                self.assertEqual(fields["ВыборСправочник"], catalog)
+                self.assertEqual(fields["ТелВРегСвед"], "Нет")
+                self.assertEqual(fields["Флажок_ТелефонВТабличке"], "Да" if section else "Нет")
+                self.assertEqual(fields["ВыборТаблицы"], section)
+                self.assertEqual(fields["ВыборТелефон"], phone)
+                self.assertEqual(lists["ВыборТелефон"], phones)
+                self.assertEqual(fields["ТзСправ"], [
+                    ordinary_row(catalog, phone, section=section, in_section=bool(section))])
+
+    def test_managed_choice(self):
+        transcript, fields, lists = run_dialog([
+            step_set("ТелефонВРегистре", True),
+            step_press("ФормаОпределить"),
+            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+            {"step": "selectRow", "element": "НайденныеСправочники", "row": 0},
+            step_press("Выбрать"),
+        ], form="НастройкиТонки", client="managed")
+        closed = [e["title"] for e in S.events(transcript, "form-closed")]
+        self.assertEqual(closed, ["Определение справочника"])
+        self.assertEqual(fields["РеквизитСправочник"], "Контрагенты")
+        self.assertEqual(fields["ТелефонВРегистре"], "Нет")
+        self.assertEqual(fields["РеквизитТелВтабл"], "Да")
+        self.assertEqual(fields["РеквизитТаблица"], "КонтактнаяИнформация")
+        self.assertEqual(fields["РеквизитТелефон"], "Телефон")
+        self.assertEqual(lists["РеквизитТелефон"], ["Вид", "Телефон"])
+
+
+# Managed ТзСправочник columns as shown (the form's own order): full name, in
+# register, register, in section, section, phone, birth date, sex, active, link.
+def managed_row(phone, register="", link="", section="", in_register=False, in_section=False,
+                full_name="", birth="", sex=""):
+    yes = lambda flag: "Да" if flag else "Нет"
+    return [full_name, yes(in_register), register, yes(in_section), section, phone, birth, sex,
+            "Да", link]
+
+
+class ManagedDialog(unittest.TestCase):
+    """"НастройкиТонки" opened on its own."""
+
+    def run_managed(self, steps, infobase=None):
+        return run_dialog(steps, form="НастройкиТонки", client="managed", infobase=infobase)
+
+    def test_opening_lists_come_from_the_configuration(self):
+        _, fields, lists = self.run_managed([])
+        self.assertEqual(lists["РеквизитСправочник"], CATALOGS)
+        self.assertEqual(lists["РеквизитРегСв"], REGISTERS)
+        self.assertEqual(lists["ПолеСПолами"], ["Пол", "ВидыКонтактов"])
+        self.assertEqual(lists["СвязьПоПолю"], ["Объект", "Вид"])
+        self.assertEqual(lists["РеквизитТаблица"], [])
+        self.assertEqual(fields["РеквизитСправочник"], "Клиенты")
+        self.assertEqual(fields["РеквизитРегСв"], "КонтактнаяИнформация")
+        self.assertEqual(fields["РеквизитТаблица"], "")
+        for element in ("РеквизитТелефон", "РеквизитФИО", "РеквизитДатаРождения", "РеквизитПол"):
+            self.assertEqual(lists[element], CLIENT_FIELDS, element)
+
+    def test_the_two_flags_exclude_each_other(self):
+        cases = [
+            ("register after section", "РеквизитТелВтабл", "ТелефонВРегистре"),
+            ("section after register", "ТелефонВРегистре", "РеквизитТелВтабл"),
+        ]
+        for name, first, second in cases:
+            with self.subTest(name):
+                transcript, fields, _ = self.run_managed([step_set(first, True),
+                                                          step_set(second, True)])
+                self.assertEqual(messages(transcript), [EXCLUSION_MANAGED])
+                self.assertEqual(fields[first], "Да")
+                self.assertEqual(fields[second], "Нет")
+
+    def test_link_field_is_the_first_dimension_and_only_on_a_change(self):
+        cases = [
+            ("the flag alone preselects nothing", [], "", []),
+            ("two dimensions of the person's type: the first",
+             [step_set("РеквизитСправочник", "ФизическиеЛица"),
+              step_set("РеквизитРегСв", "РодственныеСвязи")], "Лицо", []),
+            ("a composite dimension",
+             [step_set("РеквизитСправочник", "Контрагенты")], "Объект", []),
+            ("none of the catalog's type: a warning box",
+             [step_set("РеквизитРегСв", "РодственныеСвязи")], "", [NO_LINK]),
+        ]
+        for name, steps, link, said in cases:
+            with self.subTest(name):
+                transcript, fields, _ = self.run_managed([step_set("ТелефонВРегистре", True)] +
+                                                         steps)
+                self.assertEqual(fields["СвязьПоПолю"], link)
+                self.assertEqual(warnings(transcript), said)
+
+    def test_values_stay_when_lists_are_refilled(self):
+        _, fields, lists = self.run_managed([
+            step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитФИО", "Наименование"),
+            step_set("РеквизитСправочник", "ФизическиеЛица"),
+        ])
+        self.assertEqual(fields["РеквизитТелефон"], "Телефон")
+        self.assertEqual(fields["РеквизитФИО"], "Наименование")
+        self.assertEqual(lists["РеквизитТелефон"], PERSON_FIELDS)
+
+    def test_adding_refusals_leave_the_table_unchanged(self):
+        cases = [
+            ("no catalog in the configuration", BARE, [], "Не правильно выбран справочник"),
+            ("no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
+            ("no register in the configuration", NO_REGISTERS,
+             [step_set("РеквизитТелефон", "Телефон"), step_set("ТелефонВРегистре", True)],
+             "Не выбрано поле с регистром сведений"),
+            ("phone in a register without a link", None,
+             [step_set("ТелефонВРегистре", True), step_set("РеквизитТелефон", "Представление")],
+             "Не выбрано связующее поле"),
+            ("phone in a section without a section", None,
+             [step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитТелВтабл", True)],
+             "Не выбрана табличная часть"),
+        ]
+        for name, infobase, steps, refusal in cases:
+            with self.subTest(name):
+                transcript, fields, _ = self.run_managed(steps + [step_press("Добавить")],
+                                                         infobase=infobase)
+                self.assertEqual(messages(transcript), [refusal])
+                self.assertEqual(fields["ТзСправочник"], [])
+
+    def test_sources_added_deleted_cleared(self):
+        add = [
+            step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитФИО", "Наименование"),
+            step_press("Добавить"), step_press("Добавить"),
+            step_set("РеквизитСправочник", "ФизическиеЛица"), step_set("ТелефонВРегистре", True),
+            step_set("РеквизитРегСв", "РодственныеСвязи"),
+            step_set("РеквизитТелефон", "ТелефонРодственника"), step_press("Добавить"),
+        ]
+        first = managed_row("Телефон", full_name="Наименование")
+        second = managed_row("ТелефонРодственника", register="РодственныеСвязи", link="Лицо",
+                             in_register=True, full_name="Наименование")
+        cases = [
+            ("added, the duplicate refused", [], [first, second], [DUPLICATE]),
+            ("the current row deleted",
+             [{"step": "selectRow", "element": "ТзСправочник", "row": 0},
+              step_press("Удалить")], [second], [DUPLICATE]),
+            ("cleared", [step_press("Очистить")], [], [DUPLICATE]),
+        ]
+        for name, steps, rows, said in cases:
+            with self.subTest(name):
+                transcript, fields, _ = self.run_managed(add + steps)
+                self.assertEqual(fields["ТзСправочник"], rows)
+                self.assertEqual(messages(transcript), said)
+
+
+@unittest.skipUnless(main_form_calls("Основная", "Редактировать()"),
+                     "the ordinary main form does not open the settings dialog yet")
+class OrdinaryThroughMainForm(unittest.TestCase):
+    """The main form's "Настройки": the dialog works on the processing's
+    settings; what it copied back is what the main form saves on closing."""
+
+    SAVED = {"Оператор": {"values": {
+        "Поле_Логин": "demo", "Поле_Пароль": "demo-password",
+        "РеквизитСправочник": "ФизическиеЛица", "РеквизитТелефон": "ТелефонРодственника",
+        "ТелефонВРегистре": True, "РеквизитРегСв": "РодственныеСвязи",
+        "СвязьПоПолю": "Лицо", "РеквизитФИО": "Наименование", "РеквизитПол": "Пол",
+    }}}
+
+    def run_main(self, steps, answers=()):
+        transcript, end = S.run_session("8.3", [step_command("Настройки")] + steps,
+                                        answers=answers, saved=self.SAVED)
+        no_script_errors(transcript)
+        return transcript, end
+
+    def saved_values(self, end):
+        """The saved values, the simple ones decoded from their internal form."""
+        values = {}
+        for key, value in end["saved"]["Оператор"]["values"].items():
+            text = value["internal"] if isinstance(value, dict) else value
+            if isinstance(text, str) and text.startswith('{"S","') and text.endswith('"}'):
+                text = text[6:-2].replace('""', '"')
+            elif text in ('{"B",0}', '{"B",1}'):
+                text = text == '{"B",1}'
+            values[key] = text
+        return values
+
+    def test_dialog_opens_on_the_processings_settings(self):
+        # The restored register source: its flag enables the link selector,
+        # whose list is the register's dimensions, and the phone field is
+        # already chosen, so one link makes a source the dialog accepts.
+        transcript, end = self.run_main([
+            step_set("ВыборСвязь", "Родственник"), step_press("Добавить"),
+            step_command("Сохранить"), {"step": "close"}])
+        opened = S.events(transcript, "form-opened")
+        self.assertEqual([(e["title"], e["modal"]) for e in opened][1:],
+                         [("Настройки", True)])
+        self.assertEqual(messages(transcript), [])
+        values = self.saved_values(end)
+        self.assertEqual(values["СвязьПоПолю"], "Родственник")
+        for cell in ("ФизическиеЛица", "ТелефонРодственника", "РодственныеСвязи", "Родственник"):
+            self.assertIn('{"S","%s"}' % cell, values["ТзСправ"])
+
+    def test_close_keeps_login_and_password_and_drops_the_rest(self):
+        cases = [
+            ("Закрыть", step_command("Закрыть"), False),
+            ("Сохранить", step_command("Сохранить"), True),
+        ]
+        for name, last, saved in cases:
+            with self.subTest(name):
+                transcript, end = self.run_main([
+                    step_set("Поле_Логин", "other"), step_set("Поле_Пароль", "secret"),
+                    step_set("ВыборСправочник", "Клиенты"), step_set("ТелВРегСвед", False),
+                    step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
+                    step_set("ВыборСерверОтправки", "127.0.0.1:1"),
+                    last, {"step": "close"}])
+                values = self.saved_values(end)
+                self.assertEqual(values["Поле_Логин"], "other")
+                self.assertEqual(values["РеквизитСправочник"],
+                                 "Клиенты" if saved else "ФизическиеЛица")
+                self.assertEqual(values["РеквизитТелефон"],
+                                 "Телефон" if saved else "ТелефонРодственника")
+                self.assertEqual(values["ТелефонВРегистре"], not saved)
+                self.assertEqual(values.get("РеквизитСерверОтправки", ""),
+                                 "127.0.0.1:1" if saved else "")
+                self.assertEqual("Клиенты" in values.get("ТзСправ", ""), saved)
+
+
+@unittest.skipUnless(main_form_calls("ФормаТонкая", "НастройкиТонки"),
+                     "the managed main form does not open the settings form yet")
+class ManagedThroughMainForm(unittest.TestCase):
+    """ФормаТонкая's "Настройки": the parameters come in, "Сохранить" hands
+    the settings back and the main form keeps them."""
+
+    SAVED = {"Оператор": {"common": [{"object": "Pelorin", "settings": "НастройкиОтправки",
+                                      "value": {"internal": S.internal_form({
+                                          "Логин": "demo", "Пароль": "demo-password",
+                                          "РеквизитСправочник": "ФизическиеЛица",
+                                          "РеквизитРегСв": "РодственныеСвязи",
+                                          "ТелефонВРегистре": True,
+                                          "РеквизитТелефон": "ТелефонРодственника",
+                                          "СерверОтправки": "127.0.0.1:7",
+                                      })}}]}}
+
+    def run_main(self, steps):
+        transcript, end = S.run_session("8.3", [step_press("ФормаНастройки")] + steps,
+                                        client="managed", saved=self.SAVED)
+        no_script_errors(transcript)
+        return transcript, end
+
+    def test_parameters_come_in(self):
+        _, end = self.run_main([])
+        dialog = form_of(end, "Настройки")
+        fields, lists = dialog["fields"], dialog["choiceLists"]
+        self.assertEqual(fields["Логин"], "demo")
+        self.assertEqual(fields["РеквизитСправочник"], "ФизическиеЛица")
+        self.assertEqual(fields["ТелефонВРегистре"], "Да")
+        self.assertEqual(fields["РеквизитРегСв"], "РодственныеСвязи")
+        self.assertEqual(fields["РеквизитТелефон"], "ТелефонРодственника")
+        self.assertEqual(fields["СерверОтправки"], "127.0.0.1:7")
+        self.assertEqual(lists["РеквизитТелефон"], ["ТелефонРодственника"])
+        self.assertEqual(lists["СвязьПоПолю"], ["Лицо", "Родственник"])
+
+    def test_saved_settings_reach_the_main_form(self):
+        transcript, end = self.run_main([
+            step_set("Логин", "other"), step_set("СвязьПоПолю", "Родственник"),
+            step_press("Добавить"), step_press("ФормаСохранить"), {"step": "close"}])
+        self.assertEqual(messages(transcript), [])
+        closed = [e["title"] for e in S.events(transcript, "form-closed")]
+        self.assertEqual(closed, ["Настройки", "Отправка СМС"])
+        stored = end["saved"]["Оператор"]["common"][0]["value"]["internal"]
+        self.assertIn('{"Логин",{"S","other"}}', stored)
+        self.assertIn('{"СерверОтправки",{"S","127.0.0.1:7"}}', stored)
+        # The new source, in the stored table (its text doubles the quotes).
+        for cell in ("ФизическиеЛица", "ТелефонРодственника", "РодственныеСвязи", "Родственник"):
+            self.assertIn('{""S"",""%s""}' % cell, stored)
+
+
+if __name__ == "__main__":
+    unittest.main()
