@@ -95,5 +95,34 @@ TEST_F(ManagedExample, TableRowsAndTheirEvents) {
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// What a person sees of a table is its rows, cell by cell as its columns show
+// them; a double click makes a row current and raises Выбор with the column.
+TEST_F(ManagedExample, TableShowsItsRowsAndADoubleClickChoosesOne) {
+    auto form = object->getForm(U"ФормаУправляемая");
+    ASSERT_TRUE(form->open());
+    Value sources = form->readPath(U"Объект.Источники");
+    auto* section = dynamic_cast<forms::TabularSectionObject*>(sources.asObject().get());
+    ASSERT_TRUE(section);
+    for (const char* name : {"Клиенты", "Контрагенты"}) {
+        auto row = section->insertRow(section->rows.size());
+        setProperty(row, foldName(U"ИмяСправочника"), U"ИмяСправочника",
+                    Value::string(fromUtf8(name)));
+    }
+    setProperty(section->rows[1], foldName(U"Активный"), U"Активный", Value::boolean(true));
+    EXPECT_EQ(form->findElement(U"ТаблицаИсточники")->shownValue(),
+              nlohmann::json::parse(R"([["Клиенты","Нет"],["Контрагенты","Да"]])"));
+    // A column shows no value of its own.
+    EXPECT_TRUE(form->findElement(U"ТаблицаИсточникиИмяСправочника")->shownValue().is_null());
+
+    form->findElement(U"КнопкаПолучатель")->userPress();
+    form->findElement(U"КнопкаПолучатель")->userPress();
+    auto* recipients = form->findElement(U"ТаблицаПолучатели");
+    EXPECT_EQ(recipients->shownValue(), nlohmann::json::parse(R"([[""],[""]])"));
+    recipients->userChoose(1);
+    EXPECT_EQ(status(), "Выбор: ТаблицаПолучателиПолучатель");
+    EXPECT_THROW(recipients->userChoose(2), ui::SessionError);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 } // namespace
 } // namespace bsl::test

@@ -73,6 +73,26 @@ size_t rowCount(const Value& data) {
     return 0;
 }
 
+// A row of what a table shows, as the script's row object.
+Value rowAt(const Value& data, size_t i) {
+    if (auto* t = dynamic_cast<ValueTableObject*>(data.asObject().get()))
+        return t->rowValue(t->rows[i]);
+    return Value::object(static_cast<TabularSectionObject*>(data.asObject().get())->rows[i]);
+}
+
+// The data names of a table's columns in the order shown: the fields under
+// it (column groups opened) whose path continues the table's own.
+void shownColumns(const FormElement& e, const Str& tablePath, std::vector<Str>& out) {
+    for (const auto& c : e.children()) {
+        if (!c->dataPath.empty() && c->dataPath.size() > tablePath.size() + 1 &&
+            c->dataPath.compare(0, tablePath.size(), tablePath) == 0 &&
+            c->dataPath[tablePath.size()] == U'.')
+            out.push_back(c->dataPath.substr(tablePath.size() + 1));
+        else if (c->dataPath.empty())
+            shownColumns(*c, tablePath, out);
+    }
+}
+
 } // namespace
 
 ManagedElement::ManagedElement(std::weak_ptr<Form> form, const processing::FormElement& model,
@@ -221,6 +241,19 @@ void ManagedElement::userType(const Str& typed) {
 }
 
 void ManagedElement::userChoose(const nlohmann::json& item) {
+    if (kind_ == Kind::Table) {
+        // A double click on a row: the row becomes current, then Выбор
+        // (Элемент, ВыбраннаяСтрока, Поле, СтандартнаяОбработка).
+        userSelectRow(item);
+        Value column;
+        for (const auto& c : children()) {
+            column = Value::object(c);
+            break;
+        }
+        std::vector<Value> args = {currentRow, column, Value::boolean(true)};
+        fire("Выбор", args);
+        return;
+    }
     if (kind_ != Kind::Field && kind_ != Kind::Radio) refuseAction("выбрать значение");
     requireReachable("выбрать значение");
     ValueListObject& l = list();
@@ -315,10 +348,28 @@ nlohmann::json ManagedElement::shownValue() const {
     if (kind_ == Kind::Decoration || kind_ == Kind::Button || kind_ == Kind::Group)
         return text(title);
     if (dataPath.empty()) return nullptr;
+    if (kind_ == Kind::Table) return shownRows();
     // A table's column shows a cell of each row: the table element shows them all.
     for (const FormElement* p = parent(); p; p = p->parent())
         if (p->model().kind == "Table") return nullptr;
     return text(bsl::presentation(value()));
+}
+
+// A table shows its rows: the presentations of its columns' cells.
+nlohmann::json ManagedElement::shownRows() const {
+    Value data = value();
+    nlohmann::json rows = nlohmann::json::array();
+    if (!data.isObject()) return rows;
+    std::vector<Str> columns;
+    shownColumns(*this, dataPath, columns);
+    for (size_t i = 0; i < rowCount(data); ++i) {
+        Value row = rowAt(data, i);
+        nlohmann::json line = nlohmann::json::array();
+        for (const Str& c : columns)
+            line.push_back(text(bsl::presentation(getProperty(row.asObject(), foldName(c), c))));
+        rows.push_back(std::move(line));
+    }
+    return rows;
 }
 
 std::optional<nlohmann::json> ManagedElement::shownChoiceList() const {

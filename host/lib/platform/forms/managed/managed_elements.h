@@ -42,6 +42,8 @@ public:
     void userStartChoice() override;
     nlohmann::json shownValue() const override;
     std::optional<nlohmann::json> shownChoiceList() const override;
+    // A table's rows as shown: each row the presentations of its columns.
+    nlohmann::json shownRows() const;
 
 private:
     // Sets the value through the data path; ПриИзменении when it changed.
