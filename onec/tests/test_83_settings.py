@@ -361,21 +361,28 @@ class SearchHandsBack(unittest.TestCase):
                     ordinary_row(catalog, phone, section=section, in_section=bool(section))])
 
     def test_managed_choice(self):
-        transcript, fields, lists = run_dialog([
-            step_set("ТелефонВРегистре", True),
-            step_press("ФормаОпределить"),
-            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
-            {"step": "selectRow", "element": "НайденныеСправочники", "row": 0},
-            step_press("Выбрать"),
-        ], form="НастройкиТонки", client="managed")
-        closed = [e["title"] for e in S.events(transcript, "form-closed")]
-        self.assertEqual(closed, ["Определение справочника"])
-        self.assertEqual(fields["РеквизитСправочник"], "Контрагенты")
-        self.assertEqual(fields["ТелефонВРегистре"], "Нет")
-        self.assertEqual(fields["РеквизитТелВтабл"], "Да")
-        self.assertEqual(fields["РеквизитТаблица"], "КонтактнаяИнформация")
-        self.assertEqual(fields["РеквизитТелефон"], "Телефон")
-        self.assertEqual(lists["РеквизитТелефон"], ["Вид", "Телефон"])
+        cases = [
+            ("double click", [{"step": "chooseRow", "element": "НайденныеСправочники",
+                               "row": 0}]),
+            ("the current row and Выбрать",
+             [{"step": "selectRow", "element": "НайденныеСправочники", "row": 0},
+              step_press("Выбрать")]),
+        ]
+        for name, choose in cases:
+            with self.subTest(name):
+                transcript, fields, lists = run_dialog([
+                    step_set("ТелефонВРегистре", True),
+                    step_press("ФормаОпределить"),
+                    step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+                ] + choose, form="НастройкиТонки", client="managed")
+                closed = [e["title"] for e in S.events(transcript, "form-closed")]
+                self.assertEqual(closed, ["Определение справочника"])
+                self.assertEqual(fields["РеквизитСправочник"], "Контрагенты")
+                self.assertEqual(fields["ТелефонВРегистре"], "Нет")
+                self.assertEqual(fields["РеквизитТелВтабл"], "Да")
+                self.assertEqual(fields["РеквизитТаблица"], "КонтактнаяИнформация")
+                self.assertEqual(fields["РеквизитТелефон"], "Телефон")
+                self.assertEqual(lists["РеквизитТелефон"], ["Вид", "Телефон"])
 
 
 # Managed ТзСправочник columns as shown (the form's own order): full name, in
@@ -562,6 +569,26 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                 self.assertEqual(values.get("РеквизитСерверОтправки", ""),
                                  "127.0.0.1:1" if saved else "")
                 self.assertEqual("Клиенты" in values.get("ТзСправ", ""), saved)
+
+
+    def test_saved_proxy_and_gateway_settings_are_copied_back(self):
+        _, end = self.run_main([
+            step_set("ВыборИспользоватьПрокси", True), step_set("ВыборСервер", "proxy.local"),
+            step_set("ВыборПорт", 3128), step_set("ВыборПользователь", "agent"),
+            step_set("ВыборПароль", "proxy-secret"), step_set("ИспользоватьССЛ23", True),
+            step_set("ВыборСерверАккаунта", "127.0.0.1:8"), step_set("ВыборПол", "Пол"),
+            step_set("ВыборФИО", "Наименование"),
+            step_command("Сохранить"), {"step": "close"}])
+        values = self.saved_values(end)
+        self.assertEqual(values["РеквизитИспПрокси"], True)
+        self.assertEqual(values["РеквизитСервер"], "proxy.local")
+        self.assertEqual(values["РеквизитПорт"], '{"N",3128}')
+        self.assertEqual(values["РеквизитПользователь"], "agent")
+        self.assertTrue(values["РеквизитПароль"].startswith("ЗАЩ1:"), values["РеквизитПароль"])
+        self.assertEqual(values["ИспользоватьSSL23"], True)
+        self.assertEqual(values["РеквизитСерверАккаунта"], "127.0.0.1:8")
+        self.assertEqual(values["РеквизитПол"], "Пол")
+        self.assertEqual(values["РеквизитФИО"], "Наименование")
 
 
 @unittest.skipUnless(main_form_calls("ФормаТонкая", "НастройкиТонки"),
