@@ -37,7 +37,7 @@ def main():
         "processingFile": os.path.abspath(package).replace("/", "\\") + "\\Pelorin.epf",
         "trustedCaFiles": [os.path.abspath(ca)],
         "saved": {"Оператор": {"values": {
-            "Поле_Логин": "bench", "Поле_Пароль": "bench-password",
+            "Поле_Логин": "bench", "Поле_Пароль": "bench-password", "РеквизитФИО": "Наименование",
             "РеквизитСерверОтправки": host, "ТзСправ": sources}}},
         "answers": ["Да"],
         "steps": [
