@@ -1,13 +1,16 @@
 #include "platform/forms/form.h"
 
 #include <map>
+#include <utility>
 
 #include "bsl/core/conversions.h"
 #include "bsl/lang/nodes.h"
+#include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
 #include "platform/forms/processing_object.h"
 #include "platform/forms/typed_value.h"
 #include "platform/forms/windows.h"
+#include "platform/ui/notifications.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/transcript.h"
 
@@ -308,6 +311,12 @@ void Form::writePath(const Str& path, const Value& value) {
     std::vector<Str> parts = splitPath(path);
     if (parts.size() == 1) {
         Str folded = foldName(parts[0]);
+        // The object РеквизитФормыВЗначение gave for the main attribute is
+        // the form's data itself (see readPath): putting it back is done.
+        Value current;
+        if (object_ && value.isObject() && value.asObject() == object_ &&
+            attribute(folded, current) && current.isObject() && current.asObject() == object_)
+            return;
         if (setAttribute(folded, value)) return;
         if (object_ && object_->setAttribute(folded, value)) return;
         raise(u("Данные формы не найдены (") + path + U")");
@@ -436,7 +445,31 @@ bool Form::close(const Value& result) {
     std::vector<Value> closeArgs = {Value::boolean(false)};
     formEvent("ПриЗакрытии", closeArgs);
     record({{"event", "form-closed"}, {"form", toUtf8(fullName())}, {"title", toUtf8(title)}});
+    if (!closeNotification.isUndefined()) {
+        // Whoever waited for the form hears of it once, after it closed.
+        Value notification = std::exchange(closeNotification, Value());
+        ui::notifyLater(in_, notification, result);
+        drainNotifications();
+    }
     return true;
+}
+
+void Form::applyParameters(const Value& value) {
+    parameters = value;
+    if (!value.isObject()) return;
+    auto* s = dynamic_cast<StructureObject*>(value.asObject().get());
+    if (!s) badArgument(1);
+    for (size_t i = 0; i < s->keys.size(); ++i) {
+        Str k = foldName(s->keys[i]);
+        if (k == foldName(u("ЗакрыватьПриВыборе")))
+            closeOnChoice = toBoolean(s->values[i]);
+        else if (k == foldName(u("МножественныйВыбор")))
+            multipleChoice = toBoolean(s->values[i]);
+        else if (k == foldName(u("РежимВыбора")))
+            choiceMode = toBoolean(s->values[i]);
+        else if (k == foldName(u("ВыборГруппИЭлементов")))
+            choiceOfGroups = s->values[i];
+    }
 }
 
 void Form::notifyChoice(const Value& value) {

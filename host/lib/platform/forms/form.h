@@ -153,6 +153,15 @@ public:
     Value choiceOfGroups; // ВыборГруппИЭлементов (Неопределено: the form's own)
     Value uniqueKey; // КлючУникальности
     Value parameters; // the parameters a form was made with (Структура or Неопределено)
+    // ОписаниеОповещенияОЗакрытии of ОткрытьФорму (8.3): called with the
+    // result of Закрыть once the form has closed; Неопределено when none.
+    Value closeNotification;
+    // Takes the parameters a form is opened with (ОткрытьФорму, ПолучитьФорму):
+    // keeps them as Параметры and applies the choice settings the platform
+    // knows (ЗакрыватьПриВыборе, МножественныйВыбор, РежимВыбора,
+    // ВыборГруппИЭлементов). Anything but a Структура or Неопределено is the
+    // argument's type error.
+    void applyParameters(const Value& parameters);
 
     bool isOpen() const { return open_; }
     bool isModal() const { return modal_; }

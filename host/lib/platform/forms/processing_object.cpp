@@ -399,11 +399,29 @@ std::shared_ptr<TabularSectionObject> ProcessingObject::tabularSection(const Str
 }
 
 bool ProcessingObject::getDynamic(const Str& folded, Value& out) {
-    return attribute(folded, out);
+    if (attribute(folded, out)) return true;
+    if (const Value* v = exportedVariable(folded)) {
+        out = *v;
+        return true;
+    }
+    return false;
 }
 
 bool ProcessingObject::setDynamic(const Str& folded, const Value& value) {
-    return setAttribute(folded, value);
+    if (setAttribute(folded, value)) return true;
+    if (Value* v = exportedVariable(folded)) {
+        *v = value;
+        return true;
+    }
+    return false;
+}
+
+Value* ProcessingObject::exportedVariable(const Str& folded) const {
+    if (!module_) return nullptr;
+    const Module& m = module_->module();
+    int i = m.findVariable(folded);
+    if (i < 0 || !m.variableExported[static_cast<size_t>(i)]) return nullptr;
+    return &module_->variable(static_cast<size_t>(i));
 }
 
 const MethodDef* ProcessingObject::findDynamicMethod(const Str& folded) {
@@ -442,14 +460,18 @@ ContextShape ProcessingObject::shape() const {
         shape.addProperty(foldName(fromUtf8(a.name)));
     for (const auto& t : model_->tabularSections)
         shape.addProperty(foldName(fromUtf8(t.name)));
-    if (module_)
-        for (const auto& m : module_->module().methods)
+    if (module_) {
+        const Module& module = module_->module();
+        for (const auto& m : module.methods)
             if (m->exported) shape.addMethod(foldName(m->name));
+        for (size_t i = 0; i < module.variableNames.size(); ++i)
+            if (module.variableExported[i]) shape.addProperty(foldName(module.variableNames[i]));
+    }
     return shape;
 }
 
 std::shared_ptr<Form> ProcessingObject::getForm(const Str& name, const Value& owner,
-                                                const Value& uniqueKey) {
+                                                const Value& uniqueKey, const Value& parameters) {
     const processing::Form* model = model_->findForm(toUtf8(name));
     if (!model) raise(u("Форма не найдена (") + name + U")");
     Windows& w = windows(in_);
@@ -458,10 +480,12 @@ std::shared_ptr<Form> ProcessingObject::getForm(const Str& name, const Value& ow
             if (&f->model() == model && f->sharedObject().get() == this &&
                 valuesEqual(f->uniqueKey, uniqueKey))
                 return f;
-    auto form = w.makeForm(in_, *model, std::static_pointer_cast<P>(shared_from_this()));
-    if (owner.isObject()) form->owner = owner.asObject();
-    form->uniqueKey = uniqueKey;
-    return form;
+    return w.makeForm(in_, *model, std::static_pointer_cast<P>(shared_from_this()),
+                      [&](Form& form) {
+                          if (owner.isObject()) form.owner = owner.asObject();
+                          form.uniqueKey = uniqueKey;
+                          form.applyParameters(parameters);
+                      });
 }
 
 std::shared_ptr<Form> ProcessingObject::mainForm() {

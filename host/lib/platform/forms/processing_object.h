@@ -80,6 +80,8 @@ public:
          std::filesystem::path fileName = {});
 
     const ClassInfo& classInfo() const override { return cls_; }
+    // Attributes, tabular sections and the object module's exported variables
+    // (Перем Имя Экспорт), as the platform shows them on the object.
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
     const MethodDef* findDynamicMethod(const Str& folded) override; // exported module methods
@@ -97,15 +99,19 @@ public:
     bool setAttribute(const Str& folded, const Value& value); // converted to the attribute's type
     std::shared_ptr<TabularSectionObject> tabularSection(const Str& folded) const;
 
+    // An exported variable of the object module; null when there is none.
+    Value* exportedVariable(const Str& folded) const;
+
     // The names a module that sees the object unqualified may use: its
     // attributes, tabular sections and the object module's exported methods.
     ContextShape shape() const;
 
     // ПолучитьФорму(Имя, Владелец, КлючУникальности): a new form of the
     // processing (or the open one with that key); raises when the processing
-    // has no such form.
+    // has no such form. A new form gets its owner, key and `parameters`
+    // (Параметры, see Form::applyParameters) before ПриСозданииНаСервере.
     std::shared_ptr<Form> getForm(const Str& name, const Value& owner = {},
-                                  const Value& uniqueKey = {});
+                                  const Value& uniqueKey = {}, const Value& parameters = {});
     // The main form of the client mode the session runs.
     std::shared_ptr<Form> mainForm();
 

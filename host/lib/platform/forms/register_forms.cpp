@@ -6,6 +6,7 @@
 #include "platform/forms/catalog_choice_form.h"
 #include "platform/forms/ordinary_form.h"
 #include "platform/forms/processing_object.h"
+#include "platform/ui/notifications.h"
 
 namespace bsl::forms {
 
@@ -24,56 +25,53 @@ std::vector<Str> splitName(const Str& name) {
 }
 
 // A form by its full name: "ВнешняяОбработка.<Имя>.Форма.<Форма>",
-// "Справочник.<Имя>.ФормаВыбора" / ".ФормаВыбораГруппы" / ".ФормаСписка".
-std::shared_ptr<Form> formByName(Interpreter& in, const Str& name) {
+// "Справочник.<Имя>.ФормаВыбора" / ".ФормаВыбораГруппы" / ".ФормаСписка";
+// owner, key and parameters are the form's before its creation handlers run.
+std::shared_ptr<Form> formByName(Interpreter& in, const Str& name, const Value& parameters,
+                                 const Value& owner, const Value& uniqueKey) {
     std::vector<Str> parts = splitName(name);
     if (parts.size() == 4 &&
         (sameName(parts[0], u("ВнешняяОбработка")) ||
          sameName(parts[0], u("ExternalDataProcessor"))) &&
         (sameName(parts[2], u("Форма")) || sameName(parts[2], u("Form")))) {
-        if (auto* p = windows(in).findProcessing(parts[1])) return p->getForm(parts[3]);
+        if (auto* p = windows(in).findProcessing(parts[1]))
+            return p->getForm(parts[3], owner, uniqueKey, parameters);
     }
     if (parts.size() == 3 &&
-        (sameName(parts[0], u("Справочник")) || sameName(parts[0], u("Catalog"))))
-        return makeCatalogForm(in, parts[1], parts[2]);
-    raise(u("Неизвестное имя формы (") + name + U")");
-}
-
-// Параметры of a form opened by name: the choice settings the platform knows.
-void applyParameters(Form& f, const Value& parameters) {
-    f.parameters = parameters;
-    if (!parameters.isObject()) return;
-    auto* s = dynamic_cast<StructureObject*>(parameters.asObject().get());
-    if (!s) badArgument(1);
-    for (size_t i = 0; i < s->keys.size(); ++i) {
-        Str k = foldName(s->keys[i]);
-        if (k == foldName(u("ЗакрыватьПриВыборе")))
-            f.closeOnChoice = toBoolean(s->values[i]);
-        else if (k == foldName(u("МножественныйВыбор")))
-            f.multipleChoice = toBoolean(s->values[i]);
-        else if (k == foldName(u("РежимВыбора")))
-            f.choiceMode = toBoolean(s->values[i]);
-        else if (k == foldName(u("ВыборГруппИЭлементов")))
-            f.choiceOfGroups = s->values[i];
+        (sameName(parts[0], u("Справочник")) || sameName(parts[0], u("Catalog")))) {
+        auto f = makeCatalogForm(in, parts[1], parts[2]);
+        f->applyParameters(parameters);
+        if (owner.isObject()) f->owner = owner.asObject();
+        f->uniqueKey = uniqueKey;
+        return f;
     }
+    raise(u("Неизвестное имя формы (") + name + U")");
 }
 
 // The form a global open call means, with its owner and key, by generation:
 // 8.1 ОткрытьФорму(Форма, Владелец, КлючУникальности); later
-// ОткрытьФорму(ИмяФормы, Параметры, Владелец, Уникальность).
+// ОткрытьФорму(ИмяФормы, Параметры, Владелец, Уникальность, Окно); 8.3 adds
+// НавигационнаяСсылка, ОписаниеОповещенияОЗакрытии and РежимОткрытияОкна
+// (the window arguments are accepted and not used).
 std::shared_ptr<Form> formOfCall(Interpreter& in, Args a) {
     bool old = in.generation() == Generation::V81;
     size_t ownerAt = old ? 1 : 2;
+    Value parameters = !old && a.size() > 1 ? a[1] : Value();
+    Value owner = a.size() > ownerAt ? a[ownerAt] : Value();
+    Value key = a.size() > ownerAt + 1 ? a[ownerAt + 1] : Value();
+    Value onClose = a.size() > 6 ? a[6] : Value();
+    ui::requireNotifyDescription(onClose, 6);
     std::shared_ptr<Form> f;
-    if (a[0].isObject()) {
+    if (!a[0].isObject()) {
+        f = formByName(in, bsl::presentation(a[0]), parameters, owner, key);
+    } else {
         f = std::dynamic_pointer_cast<Form>(a[0].asObject());
         if (!f) badArgument(0);
-    } else {
-        f = formByName(in, bsl::presentation(a[0]));
+        if (!old && a.size() > 1) f->applyParameters(parameters);
+        if (owner.isObject()) f->owner = owner.asObject();
+        if (!key.isUndefined()) f->uniqueKey = key;
     }
-    if (!old && a.size() > 1) applyParameters(*f, a[1]);
-    if (a.size() > ownerAt && a[ownerAt].isObject()) f->owner = a[ownerAt].asObject();
-    if (a.size() > ownerAt + 1 && !a[ownerAt + 1].isUndefined()) f->uniqueKey = a[ownerAt + 1];
+    if (!onClose.isUndefined()) f->closeNotification = onClose;
     return f;
 }
 
@@ -86,13 +84,14 @@ void registerForms(Interpreter& in, ClientMode mode) {
                                                   std::shared_ptr<ProcessingObject> o) {
         return std::make_shared<OrdinaryForm>(i, model, std::move(o));
     });
-    int most = in.generation() == Generation::V81 ? 3 : 5;
+    int most = in.generation() == Generation::V81 ? 3 : in.generation() == Generation::V82 ? 5 : 8;
     defineFunction(in, "ОткрытьФорму", "OpenForm", 1, most, [](Interpreter& i, Args a) {
         auto f = formOfCall(i, a);
         f->open(false);
         return Value::object(f);
     });
-    defineFunction(in, "ОткрытьФормуМодально", "OpenFormModal", 1, most - 1,
+    int mostModal = in.generation() == Generation::V81 ? 2 : 4;
+    defineFunction(in, "ОткрытьФормуМодально", "OpenFormModal", 1, mostModal,
                    [](Interpreter& i, Args a) { return formOfCall(i, a)->openModal(); });
     if (in.generation() != Generation::V81)
         defineFunction(in, "ПолучитьФорму", "GetForm", 1, 4,

@@ -11,13 +11,15 @@ void Windows::setMaker(processing::FormKind kind, FormMaker maker) {
 }
 
 std::shared_ptr<Form> Windows::makeForm(Interpreter& in, const processing::Form& model,
-                                        std::shared_ptr<ProcessingObject> object) {
+                                        std::shared_ptr<ProcessingObject> object,
+                                        const std::function<void(Form&)>& prepare) {
     auto it = makers_.find(model.kind);
     if (it == makers_.end())
         raise(u("Форма не может быть открыта в этом режиме запуска (") + fromUtf8(model.name) +
               U")");
     auto form = it->second(in, model, std::move(object));
     track(form);
+    if (prepare) prepare(*form);
     form->build();
     return form;
 }

@@ -27,9 +27,12 @@ public:
 
     void setMaker(processing::FormKind kind, FormMaker maker);
     // Makes and builds a form of the model's kind; raises when the session
-    // cannot show that kind.
+    // cannot show that kind. `prepare` runs between making and building, so
+    // what it sets (owner, parameters) is there when the form's creation
+    // handlers run.
     std::shared_ptr<Form> makeForm(Interpreter& in, const processing::Form& model,
-                                   std::shared_ptr<ProcessingObject> object);
+                                   std::shared_ptr<ProcessingObject> object,
+                                   const std::function<void(Form&)>& prepare = {});
 
     // Open forms in the order they were opened; the active one is the last.
     const std::vector<std::shared_ptr<Form>>& open() const { return open_; }

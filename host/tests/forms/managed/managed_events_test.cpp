@@ -6,6 +6,7 @@
 
 #include "bsl/core/conversions.h"
 #include "platform/forms/managed/managed_form.h"
+#include "platform/forms/windows.h"
 #include "platform/ui/execution_side.h"
 #include "platform/ui/scripted_user.h"
 
@@ -100,6 +101,112 @@ TEST_F(ManagedEvents, RefusedAtCreationNeverOpens) {
     EXPECT_FALSE(form->isOpen());
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(transcript->eventsOf("form-opened").empty());
+}
+
+TEST_F(ManagedEvents, OpenedByNameSeesItsParametersAndOwnerWhenCreated) {
+    // ОткрытьФорму gives the new form its Параметры and ВладелецФормы before
+    // ПриСозданииНаСервере runs: the handler copies what it was handed.
+    auto form = makeForm(R"(&НаСервере
+Процедура ПриСозданииНаСервере(Отказ, СтандартнаяОбработка)
+	Если Параметры.Свойство("Имя") Тогда
+		Имя = Параметры.Имя;
+	КонецЕсли;
+	Сообщить("создана: " + Имя + ?(ВладелецФормы = Неопределено, "", ", с владельцем"));
+КонецПроцедуры
+
+&НаКлиенте
+Процедура Посчитать(Команда)
+	ПараметрыФормы = Новый Структура("Имя, ЗакрыватьПриВыборе", "из параметров", Ложь);
+	Форма = ОткрытьФорму("ВнешняяОбработка.Тест.Форма.Форма", ПараметрыФормы, ЭтаФорма);
+	Сообщить("открыта: " + Форма.Имя + ", закрывать при выборе: " + Форма.ЗакрыватьПриВыборе);
+КонецПроцедуры
+)");
+    ASSERT_TRUE(form->open());
+    form->findElement(U"КнопкаПосчитать")->userPress();
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"создана: ",
+                                                    "создана: из параметров, с владельцем",
+                                                    "открыта: из параметров, закрывать при "
+                                                    "выборе: Нет"}));
+}
+
+TEST_F(ManagedEvents, WhoOpenedAFormHearsOfItsClosingWithItsResult) {
+    // ОткрытьФорму's ОписаниеОповещенияОЗакрытии (8.3) runs once the form has
+    // closed: with what Закрыть passed, or Неопределено when the person
+    // closed the window.
+    const char* const module = R"(&НаКлиенте
+Процедура Посчитать(Команда)
+	Оповещение = Новый ОписаниеОповещения("ПослеЗакрытия", ЭтаФорма, "доп");
+	ОткрытьФорму("ВнешняяОбработка.Тест.Форма.Форма", , ЭтаФорма, , , , Оповещение);
+КонецПроцедуры
+
+&НаКлиенте
+Процедура ПослеЗакрытия(Результат, ДополнительныеПараметры)
+	Сообщить("закрыта: " + ?(Результат = Неопределено, "без результата", Результат) + ", "
+		+ ДополнительныеПараметры);
+КонецПроцедуры
+)";
+    struct Case {
+        const char* name;
+        Value result;
+        const char* heard;
+    };
+    for (const Case& c : {Case{"with a result", Value::string(U"итог"), "закрыта: итог, доп"},
+                          Case{"by the person", Value(), "закрыта: без результата, доп"}}) {
+        SCOPED_TRACE(c.name);
+        forms::windows(in).releaseAll();
+        size_t before = messages().size();
+        auto form = makeForm(module);
+        ASSERT_TRUE(form->open());
+        form->findElement(U"КнопкаПосчитать")->userPress();
+        forms::Form* opened = forms::windows(in).active();
+        ASSERT_NE(opened, form.get());
+        opened->close(c.result);
+        opened->close(c.result); // closed already: nothing more is heard
+        auto heard = messages();
+        heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(heard, std::vector<std::string>{c.heard});
+        EXPECT_TRUE(form->isOpen());
+    }
+}
+
+TEST_F(ManagedEvents, ServerWorksOnTheObjectAndPutsItBack) {
+    // The object's exported variable is a property of the object, and the
+    // object РеквизитФормыВЗначение gave goes back with ЗначениеВРеквизитФормы.
+    auto form = makeForm(R"(&НаСервере
+Процедура ПриСозданииНаСервере(Отказ, СтандартнаяОбработка)
+	Обработка = РеквизитФормыВЗначение("Объект");
+	Обработка.Таймаут = 5;
+	Обработка.Текст = "с сервера";
+	ЗначениеВРеквизитФормы(Обработка, "Объект");
+	Сообщить("таймаут " + Обработка.Ожидание() + ", текст " + Объект.Текст);
+КонецПроцедуры
+)",
+                         "Перем Таймаут Экспорт;\n"
+                         "Функция Ожидание() Экспорт\n\tВозврат Таймаут;\nКонецФункции\n");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(messages(), std::vector<std::string>{"таймаут 5, текст с сервера"});
+}
+
+TEST_F(ManagedEvents, OpeningShowsItsValueTables) {
+    // What the form shows of its tables when it opens: a "table" event with
+    // the rows filled at creation, as an ordinary form records it.
+    auto form = makeForm(R"(&НаСервере
+Процедура ПриСозданииНаСервере(Отказ, СтандартнаяОбработка)
+	Таблица.Добавить().Получатель = "первый";
+	Таблица.Добавить().Получатель = "второй";
+КонецПроцедуры
+)");
+    ASSERT_TRUE(form->open());
+    form->open(); // open already: shown once
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    auto shown = transcript->eventsOf("table");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]["form"], "ВнешняяОбработка.Тест.Форма.Форма");
+    EXPECT_EQ(shown[0]["element"], "ТаблицаСписок");
+    EXPECT_EQ(shown[0]["columns"].size(), 1u);
+    EXPECT_EQ(shown[0]["rows"], nlohmann::json::array({nlohmann::json::array({"первый"}),
+                                                       nlohmann::json::array({"второй"})}));
 }
 
 TEST_F(ManagedEvents, FieldChangeFiresOnlyWhenTheValueChanges) {

@@ -38,9 +38,11 @@ ManagedFormFixture::~ManagedFormFixture() {
     forms::windows(in).releaseAll();
 }
 
-std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& source) {
+std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& source,
+                                                      const std::string& objectModule) {
     model_ = std::make_shared<processing::Processing>();
     model_->name = "Тест";
+    model_->objectModuleText = objectModule;
     model_->attributes.push_back({"Текст", "", typeOf("xs:string")});
 
     processing::Form form;

@@ -30,8 +30,10 @@ protected:
     // СписокПриАктивизацииСтроки, ПередНачаломДобавления →
     // СписокПередНачаломДобавления); form events ПриСозданииНаСервере,
     // ПриОткрытии, ПриЗакрытии, each to the procedure of the same name.
-    // Throws ScriptError when the module does not compile.
-    std::shared_ptr<forms::Form> makeForm(const std::string& source);
+    // `objectModule` is the processing's object module (none when empty).
+    // Throws ScriptError when a module does not compile.
+    std::shared_ptr<forms::Form> makeForm(const std::string& source,
+                                          const std::string& objectModule = {});
 
     // The transcript's events of one kind, their "text" fields.
     std::vector<std::string> texts(std::string_view kind) const;

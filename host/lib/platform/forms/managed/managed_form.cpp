@@ -268,9 +268,51 @@ void ManagedForm::afterBuild() {
     }
 }
 
+namespace {
+
+// A form opening shows its value tables, as the ordinary form does: one
+// "table" event per table showing a ТаблицаЗначений, with the titles of its
+// visible columns and each row's cells as presentations.
+void recordTablesShown(const ManagedForm& form) {
+    form.forEachElement([&form](FormElement& e) {
+        if (e.model().kind != "Table") return;
+        Value data = e.value();
+        auto* table =
+            data.isObject() ? dynamic_cast<ValueTableObject*>(data.asObject().get()) : nullptr;
+        if (!table) return;
+        nlohmann::json titles = nlohmann::json::array();
+        std::vector<size_t> shown;
+        for (const auto& column : e.children()) {
+            if (!column->visible || column->dataPath.empty()) continue;
+            int at = table->findColumn(
+                foldName(column->dataPath.substr(column->dataPath.rfind(U'.') + 1)));
+            if (at < 0) continue;
+            titles.push_back(toUtf8(column->title));
+            shown.push_back(static_cast<size_t>(at));
+        }
+        nlohmann::json rows = nlohmann::json::array();
+        for (const auto& row : table->rows) {
+            nlohmann::json line = nlohmann::json::array();
+            for (size_t at : shown)
+                line.push_back(toUtf8(bsl::presentation(row->values[at])));
+            rows.push_back(std::move(line));
+        }
+        form.record({{"event", "table"},
+                     {"form", toUtf8(form.fullName())},
+                     {"element", toUtf8(e.name())},
+                     {"columns", titles},
+                     {"rows", rows}});
+    });
+}
+
+} // namespace
+
 bool ManagedForm::open(bool modal) {
     if (refused_) return false;
-    return Form::open(modal);
+    bool wasOpen = isOpen();
+    if (!Form::open(modal)) return false;
+    if (!wasOpen && isOpen()) recordTablesShown(*this);
+    return true;
 }
 
 Value ManagedForm::serverCall(const Str& name, std::vector<Value>& args) {
