@@ -249,6 +249,42 @@ class Send(unittest.TestCase):
         self.assertEqual(s.events(transcript, "question"), [])
 
 
+class Recipients(unittest.TestCase):
+    def setUp(self):
+        gateway.reset()
+
+    def test_list_buttons_refuse_in_red(self):
+        partners = {"ИмяСправочника": "Контрагенты", "ПолеСНомеромТелефона": "ИНН",
+                    "Активный": True}
+        cases = [
+            ("no sources to pick from", "ДобавитьЭлемент", [], sources_text([]),
+             "Вид справочника не выбран добавление не возможно"),
+            ("a catalog without groups", "ДобавитьГруппу", ["Контрагенты"],
+             sources_text([partners]), "Справочник не имеет формы группы, продолжение не возможно"),
+            ("nothing to delete", "УдалитьСтроку", [], sources_text([CLIENTS]),
+             "Не выбрана строчка, удаление не будет произведено"),
+        ]
+        for name, button, answers, sources, text in cases:
+            with self.subTest(name):
+                transcript, _ = run([{"step": "press", "element": button}], answers,
+                                    ТзСправ=sources)
+                self.assertEqual(status(transcript), (text, s.RED))
+                self.assertEqual(s.events(transcript, "form-opened")[1:], [])
+
+    def test_picked_items_are_added_and_the_list_emptied(self):
+        steps = [{"step": "press", "element": "ДобавитьЭлемент"},
+                 {"step": "pick", "items": ["Смирнова"]},
+                 {"step": "pick", "items": ["Орлова Мария Сергеевна"]},
+                 {"step": "close"}]
+        transcript, end = run(steps, ["Клиенты"])
+        self.assertEqual(end["forms"][0]["fields"]["СписокКлиентов"],
+                         ["Смирнова", "Орлова Мария Сергеевна"])
+        self.assertEqual(status(transcript), ("Элемент справочника успешно добавлен", s.GREEN))
+        transcript, end = run(steps + [{"step": "press", "element": "ОчиститьСписок"}],
+                              ["Клиенты"])
+        self.assertEqual(end["forms"][0]["fields"]["СписокКлиентов"], [])
+
+
 class Account(unittest.TestCase):
     def setUp(self):
         gateway.reset()
