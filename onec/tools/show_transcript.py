@@ -68,7 +68,9 @@ def lines_of(transcript, queries=False):
             title = e.get("title")
             head = "[выбор%s]" % (" «%s»" % title if title else "")
             items = e.get("items", [])
-            if len(items) <= 6 and all(len(str(i)) < 30 for i in items):
+            # A row choice shows a table: one row a line, as the person reads it.
+            if (e.get("dialog") != "ВыбратьСтроку" and len(items) <= 6
+                    and all(len(str(i)) < 30 for i in items)):
                 out.append("%s %s → %s" % (head, " | ".join(map(str, items)),
                                             answer_text(e.get("answer"))))
             else:
