@@ -306,8 +306,7 @@ class Search(unittest.TestCase):
     def test_ordinary_register_rows_name_the_records_object_type(self):
         _, fields = search_rows("+7917")
         objects = [r[2] for r in fields["НайденныеРегистры"]]
-        self.assertEqual(objects[3], "Неопределен")
-        self.assertTrue(all(o and o != "Неопределен" for o in objects[:3]), objects)
+        self.assertEqual(objects, ["СправочникСсылка.ФизическиеЛица"] * 3 + ["Неопределен"])
 
     def test_managed_search(self):
         for word, catalogs, registers in self.CASES:
@@ -570,6 +569,20 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                                  "127.0.0.1:1" if saved else "")
                 self.assertEqual("Клиенты" in values.get("ТзСправ", ""), saved)
 
+
+    def test_a_register_source_without_any_register_is_refused(self):
+        # Settings of an earlier configuration: the phone in a register, but
+        # this one has none, so the register selector stays empty.
+        saved = {"Оператор": {"values": {"Поле_Логин": "demo", "ТелефонВРегистре": True,
+                                         "РеквизитСправочник": "Абоненты",
+                                         "РеквизитТелефон": "Телефон"}}}
+        transcript, end = S.run_session("8.3", [step_command("Настройки"), step_press("Добавить"),
+                                                step_command("Сохранить"), {"step": "close"}],
+                                        saved=saved, infobase=NO_REGISTERS)
+        no_script_errors(transcript)
+        self.assertEqual(messages(transcript),
+                         ["Не правильно выбрано поле с регистром сведений"])
+        self.assertNotIn("Абоненты", self.saved_values(end).get("ТзСправ", ""))
 
     def test_saved_proxy_and_gateway_settings_are_copied_back(self):
         _, end = self.run_main([
