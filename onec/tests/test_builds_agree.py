@@ -78,8 +78,9 @@ class CheckerOnFixture(unittest.TestCase):
             "8.3/%s:34: МеткаОтстоит" % OBJECT, "8.1/%s:2: ПриОткрытии" % FORM,
             "8.3/%s:38: БезКонца" % OBJECT,
         ]
-        # Одинаковая (identical), Своя (unmarked, different) and the byte order
-        # mark and CRLF of the form module give no finding.
+        # Одинаковая (identical), Своя (unmarked, different), the byte order
+        # mark and CRLF of a form module, and a compilation directive above the
+        # marker (each side's own) give no finding.
         self.assertEqual(sorted(self.findings),
                          sorted(next(f for f in self.findings if f.startswith(s))
                                 for s in expected_starts))
