@@ -584,6 +584,23 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                          ["Не правильно выбрано поле с регистром сведений"])
         self.assertNotIn("Абоненты", self.saved_values(end).get("ТзСправ", ""))
 
+    def test_a_search_hit_becomes_the_saved_source(self):
+        # The search form opens modally over the modal dialog.
+        transcript, end = self.run_main([
+            step_command("Определить справочник / регистр"),
+            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+            {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
+            step_press("Добавить"), step_command("Сохранить"), {"step": "close"}])
+        opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
+        self.assertEqual(opened[1:], [("Настройки", True), ("Определение справочника", True)])
+        values = self.saved_values(end)
+        self.assertEqual(values["РеквизитСправочник"], "Контрагенты")
+        self.assertEqual(values["ТелефонВРегистре"], False)
+        self.assertEqual(values["ТелефонВТаблице"], True)
+        self.assertEqual(values["РеквизитТаблица"], "КонтактнаяИнформация")
+        self.assertEqual(values["РеквизитТелефон"], "Телефон")
+        self.assertIn('{"S","Контрагенты"}', values["ТзСправ"])
+
     def test_saved_proxy_and_gateway_settings_are_copied_back(self):
         _, end = self.run_main([
             step_set("ВыборИспользоватьПрокси", True), step_set("ВыборСервер", "proxy.local"),
