@@ -117,7 +117,11 @@ class OrdinaryDialog(unittest.TestCase):
             ("register on", [step_set("ТелВРегСвед", True)], "ВыборРегСвед",
              "РодственныеСвязи", True),
             ("link off", [], "ВыборСвязь", "Лицо", False),
+            ("link on", [step_set("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
             ("section off", [], "ВыборТаблицы", "x", False),
+            ("section on", [step_set("ВыборСправочник", "Контрагенты"),
+                            step_set("Флажок_ТелефонВТабличке", True)],
+             "ВыборТаблицы", "КонтактнаяИнформация", True),
             ("proxy off", [], "ВыборСервер", "proxy.local", False),
             ("proxy on", [step_set("ВыборИспользоватьПрокси", True)], "ВыборСервер",
              "proxy.local", True),
@@ -411,6 +415,30 @@ class ManagedDialog(unittest.TestCase):
         self.assertEqual(fields["РеквизитТаблица"], "")
         for element in ("РеквизитТелефон", "РеквизитФИО", "РеквизитДатаРождения", "РеквизитПол"):
             self.assertEqual(lists[element], CLIENT_FIELDS, element)
+
+    def test_selectors_follow_their_flags(self):
+        cases = [
+            ("register off", [], "РеквизитРегСв", "РодственныеСвязи", False),
+            ("register on", [step_set("ТелефонВРегистре", True)], "РеквизитРегСв",
+             "РодственныеСвязи", True),
+            ("link off", [], "СвязьПоПолю", "Вид", False),
+            ("link on", [step_set("ТелефонВРегистре", True)], "СвязьПоПолю", "Вид", True),
+            ("section off", [step_set("РеквизитСправочник", "Контрагенты")], "РеквизитТаблица",
+             "КонтактнаяИнформация", False),
+            ("section on", [step_set("РеквизитСправочник", "Контрагенты"),
+                            step_set("РеквизитТелВтабл", True)], "РеквизитТаблица",
+             "КонтактнаяИнформация", True),
+            ("proxy off", [], "ПроксиПорт", "3128", False),
+            ("proxy on", [step_set("ИспПрокси", True)], "ПроксиПорт", "3128", True),
+        ]
+        for name, before, element, value, reachable in cases:
+            with self.subTest(name):
+                try:
+                    self.run_managed(before + [step_set(element, value)])
+                    self.assertTrue(reachable, "%s was reachable" % element)
+                except S.SessionFailed as failure:
+                    self.assertFalse(reachable, str(failure))
+                    self.assertIn("недоступен", str(failure))
 
     def test_the_two_flags_exclude_each_other(self):
         cases = [
