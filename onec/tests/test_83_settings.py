@@ -578,6 +578,10 @@ class OrdinaryThroughMainForm(unittest.TestCase):
             ("Закрыть", step_command("Закрыть"), False),
             ("Сохранить", step_command("Сохранить"), True),
         ]
+        # The password is stored protected: compare with the value stored
+        # when nothing was changed.
+        _, untouched = self.run_main([step_command("Закрыть"), {"step": "close"}])
+        unchanged_password = self.saved_values(untouched)["Поле_Пароль"]
         for name, last, saved in cases:
             with self.subTest(name):
                 transcript, end = self.run_main([
@@ -588,6 +592,8 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                     last, {"step": "close"}])
                 values = self.saved_values(end)
                 self.assertEqual(values["Поле_Логин"], "other")
+                self.assertTrue(values["Поле_Пароль"].startswith("ЗАЩ1:"))
+                self.assertNotEqual(values["Поле_Пароль"], unchanged_password)
                 self.assertEqual(values["РеквизитСправочник"],
                                  "Клиенты" if saved else "ФизическиеЛица")
                 self.assertEqual(values["РеквизитТелефон"],
@@ -596,7 +602,6 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                 self.assertEqual(values.get("РеквизитСерверОтправки", ""),
                                  "127.0.0.1:1" if saved else "")
                 self.assertEqual("Клиенты" in values.get("ТзСправ", ""), saved)
-
 
     def test_a_register_source_without_any_register_is_refused(self):
         # Settings of an earlier configuration: the phone in a register, but
