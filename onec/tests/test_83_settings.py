@@ -365,27 +365,28 @@ class SearchHandsBack(unittest.TestCase):
 
     def test_managed_choice(self):
         cases = [
-            ("double click", [{"step": "chooseRow", "element": "НайденныеСправочники",
-                               "row": 0}]),
-            ("the current row and Выбрать",
-             [{"step": "selectRow", "element": "НайденныеСправочники", "row": 0},
-              step_press("Выбрать")]),
+            ("the first hit", "+7495", 0, "Контрагенты", "КонтактнаяИнформация", "Телефон",
+             ["Вид", "Телефон"]),
+            ("the second of two hits", "Волков", 1, "Контрагенты", "",
+             "ОсновноеКонтактноеЛицо", ["Наименование", "ИНН", "ОсновноеКонтактноеЛицо"]),
         ]
-        for name, choose in cases:
+        for name, word, row, catalog, section, phone, phones in cases:
             with self.subTest(name):
                 transcript, fields, lists = run_dialog([
                     step_set("ТелефонВРегистре", True),
                     step_press("ФормаОпределить"),
-                    step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
-                ] + choose, form="НастройкиТонки", client="managed")
+                    step_set("ИскомоеСлово", word), step_press("Найти"),
+                    {"step": "chooseRow", "element": "НайденныеСправочники", "row": row},
+                ], form="НастройкиТонки", client="managed")
                 closed = [e["title"] for e in S.events(transcript, "form-closed")]
                 self.assertEqual(closed, ["Определение справочника"])
-                self.assertEqual(fields["РеквизитСправочник"], "Контрагенты")
+                self.assertEqual(fields["РеквизитСправочник"], catalog)
                 self.assertEqual(fields["ТелефонВРегистре"], "Нет")
-                self.assertEqual(fields["РеквизитТелВтабл"], "Да")
-                self.assertEqual(fields["РеквизитТаблица"], "КонтактнаяИнформация")
-                self.assertEqual(fields["РеквизитТелефон"], "Телефон")
-                self.assertEqual(lists["РеквизитТелефон"], ["Вид", "Телефон"])
+                self.assertEqual(fields["РеквизитТелВтабл"], "Да" if section else "Нет")
+                if section:
+                    self.assertEqual(fields["РеквизитТаблица"], section)
+                self.assertEqual(fields["РеквизитТелефон"], phone)
+                self.assertEqual(lists["РеквизитТелефон"], phones)
 
 
 # Managed ТзСправочник columns as shown (the form's own order): full name, in
