@@ -336,18 +336,20 @@ class SearchHandsBack(unittest.TestCase):
 
     def test_ordinary_double_click(self):
         cases = [
-            ("in a tabular section", "+7495", "Контрагенты", "КонтактнаяИнформация", "Телефон",
-             ["Вид", "Телефон"]),
-            ("in an attribute", "+7916", "Клиенты", "", "Телефон", CLIENT_FIELDS),
+            ("in a tabular section", "+7495", 0, "Контрагенты", "КонтактнаяИнформация",
+             "Телефон", ["Вид", "Телефон"]),
+            ("in an attribute", "+7916", 0, "Клиенты", "", "Телефон", CLIENT_FIELDS),
+            ("the second of two hits", "Волков", 1, "Контрагенты", "", "ОсновноеКонтактноеЛицо",
+             ["Наименование", "ИНН", "ОсновноеКонтактноеЛицо"]),
         ]
-        for name, word, catalog, section, phone, phones in cases:
+        for name, word, row, catalog, section, phone, phones in cases:
             with self.subTest(name):
                 transcript, fields, lists = run_dialog([
                     step_set("ТелВРегСвед", True),
                     step_command("Определить справочник / регистр"),
                     step_set("ИскомоеСлово", word), step_press("Найти"),
                     {"step": "chooseRow", "element": "НайденныеСправочники",
-                     "row": {"index": 0}},
+                     "row": {"index": row}},
                     step_press("Добавить"),
                 ])
                 opened = [e["title"] for e in S.events(transcript, "form-opened")]
