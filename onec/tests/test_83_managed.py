@@ -8,8 +8,8 @@ import os
 import tempfile
 import unittest
 
-from onec_session import (BLUE, GREEN, RED, Gateway, events, last_status, managed_saved,
-                          run_session, status_lines, value_table_internal)
+from onec_session import (BLUE, GREEN, RED, Gateway, SessionFailed, events, last_status,
+                          managed_saved, run_session, status_lines, value_table_internal)
 
 BUILD = "8.3"
 PREFIX = "ВнешняяОбработка.ОтправкаСМС.Форма."
@@ -213,6 +213,29 @@ class SendTests(Base):
                                    "Сидоров Пётр Павлович Оглы", "Смирнова",
                                    "Без Телефона Клиент", "Кузнецов Алексей", "Удалённый Клиент",
                                    "Орлова Мария Сергеевна"])
+
+
+class MessageTextTests(Base):
+    def test_placeholder_buttons_and_counter(self):
+        cases = [("КнопкаФамилия", " %f% "), ("КнопкаИмя", " %i% "), ("КнопкаОтчество", " %o% ")]
+        for button, placeholder in cases:
+            with self.subTest(button):
+                transcript, end, errors = run([setting("ПолеТекстСМС", "Привет,"), press(button)],
+                                              [], saved())
+                self.assertNoErrors(errors)
+                self.assertEqual(field(end, "ПолеТекстСМС"), "Привет," + placeholder)
+                self.assertEqual(last_status(transcript, "ДекорацияВсегоСимв")[0],
+                                 str(len("Привет," + placeholder)))
+
+    def test_scheduled_date_only_while_the_flag_is_set(self):
+        with self.assertRaises(SessionFailed) as refused:
+            run([setting("ПолеДатаОтложено", "20.03.2024 09:05:07")], [], saved())
+        self.assertIn("ПолеДатаОтложено", str(refused.exception))
+        steps = [setting("ПолеОтложенная", True), setting("ПолеОтложенная", False),
+                 setting("ПолеДатаОтложено", "20.03.2024 09:05:07")]
+        with self.assertRaises(SessionFailed) as refused:
+            run(steps, [], saved())
+        self.assertIn("ПолеДатаОтложено", str(refused.exception))
 
 
 class RefusalTests(Base):
