@@ -322,12 +322,14 @@ class ExchangeFailureTests(Base):
                 self.assertEqual(len(self.sends()), 1)
 
     def test_refused_send_phase_is_reported(self):
-        gateway.arm("/send.xml", kind="answer", times=1)
-        gateway.arm("/send.xml", **answer("<data><code>7</code></data>"))
-        transcript, _, errors = run(compose("Скидки!") + [SEND], ["Да"], saved(source()))
+        # The empty account is priced at the check and refused at the send.
+        transcript, _, errors = run(compose("Скидки!") + [SEND], ["Да"],
+                                    saved(source(), Логин="empty", Пароль="empty-password"))
         self.assertNoErrors(errors)
-        self.assertEqual(last_status(transcript, STATUS),
-                         ("Шлюз отказал, код ответа: 7", RED))
+        self.assertEqual(len(events(transcript, "question")), 1)
+        self.assertEqual([r.value("action") for r in self.sends()], ["check", "send"])
+        self.assertEqual(warnings(transcript), ["Недостаточно средств на счёте"])
+        self.assertEqual(last_status(transcript, STATUS), ("Недостаточно средств на счёте", RED))
 
     def test_unknown_element_changes_no_value(self):
         gateway.arm("/balance.xml", **answer(
