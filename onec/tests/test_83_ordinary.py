@@ -698,6 +698,11 @@ class SettingsTests(Base):
         _, end, _ = run([{"step": "close"}], [], saved(), settings_file=settings_file)
         protected = end["saved"]["Оператор"]["values"]["Поле_Пароль"]["internal"]
         protected = protected[len('{"S","'):-len('"}')]
+        # Each value has a salt of its own: one password stored twice gives two
+        # different texts, so stored values do not betray equal passwords.
+        _, end, _ = run([{"step": "close"}], [], saved(РеквизитПароль="demo-password"))
+        values = end["saved"]["Оператор"]["values"]
+        self.assertNotEqual(values["Поле_Пароль"], values["РеквизитПароль"])
         cases = [
             ("clear value of an earlier run", "Оператор", "demo-password",
              ("Ваш баланс = 1500.00", BLUE)),
