@@ -261,6 +261,10 @@ class Search(unittest.TestCase):
     # word, 8.1 catalog lines, 8.1 register lines, 8.2 catalog rows (name, section, field)
     CASES = [
         ("+7916", ["Клиенты / Телефон"], [], [["Клиенты", "", "Телефон"]]),
+        # in the phones of every client, yet one row for the catalog
+        ("+79", ["Клиенты / Телефон"], ["КонтактнаяИнформация / Представление"] * 3 +
+         ["РодственныеСвязи / ТелефонРодственника"],
+         [["Клиенты", "", "Телефон"], ["Контрагенты", "КонтактнаяИнформация", "Телефон"]]),
         # three records of one register, each its own line
         ("+7917", [], ["КонтактнаяИнформация / Представление"] * 3 +
          ["РодственныеСвязи / ТелефонРодственника"], []),
@@ -295,6 +299,11 @@ class Search(unittest.TestCase):
                     self.assertEqual([r[:2] for r in fields["НайденныеРегистры"]],
                                      [line.split(" / ") for line in registers])
 
+    def test_82_ordinary_register_rows_name_the_records_object_type(self):
+        _, fields = self.search("8.2", "+7917")
+        self.assertEqual([r[2] for r in fields["НайденныеРегистры"]],
+                         ["СправочникСсылка.ФизическиеЛица"] * 3 + ["Неопределен"])
+
     def test_two_characters_are_refused_three_are_searched(self):
         cases = [("8.1", "ordinary", "Определение", ["Контрагенты / Наименование"]),
                  ("8.2", "ordinary", "Определение", [["Контрагенты", "", "Наименование"]]),
@@ -317,7 +326,7 @@ class Search(unittest.TestCase):
         ])
         opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
         self.assertEqual(opened, [("Настройки", False), ("Определение справочника", False)])
-        self.assertEqual(texts(transcript, "form-closed"), [])
+        self.assertEqual(S.events(transcript, "form-closed"), [])
         self.assertEqual(fields["НайденныеСправочники"], ["Клиенты / Телефон"])
 
     def test_81_dialog_keeps_its_choice_after_a_search(self):
@@ -380,6 +389,20 @@ class ManagedDialog82(unittest.TestCase):
                     step_set("РеквизитРегСв", register)])
                 self.assertEqual(fields["СвязьПоПолю"], link)
                 self.assertEqual(texts(transcript, "warning"), said)
+
+    def test_a_search_hit_chosen_in_the_managed_search(self):
+        transcript, fields, lists = self.run_managed([
+            step_set("ТелефонВРегистре", True), step_press("ФормаОпределить"),
+            step_set("ИскомоеСлово", "Волков"), step_press("Найти"),
+            {"step": "chooseRow", "element": "НайденныеСправочники", "row": 1},
+        ])
+        closed = [e["title"] for e in S.events(transcript, "form-closed")]
+        self.assertEqual(closed, ["Определение справочника"])
+        self.assertEqual(fields["РеквизитСправочник"], "Контрагенты")
+        self.assertEqual(fields["ТелефонВРегистре"], "Нет")
+        self.assertEqual(fields["РеквизитТелВтабл"], "Нет")
+        self.assertEqual(fields["РеквизитТелефон"], "ОсновноеКонтактноеЛицо")
+        self.assertEqual(lists["РеквизитТелефон"], ["Наименование", "ИНН", "ОсновноеКонтактноеЛицо"])
 
     def test_refusals_and_duplicates(self):
         cases = [
