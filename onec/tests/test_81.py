@@ -1,10 +1,6 @@
 """The 8.1 build: the ordinary main form with the add-in binding, run against
 the gateway simulator through the real add-in module beside the processing
 file."""
-import glob
-import os
-import shutil
-import tempfile
 import unittest
 
 import onec_session as s
@@ -12,7 +8,6 @@ import onec_session as s
 BUILD = "8.1"
 BAR = "ОсновныеДействияФормы"
 gateway = None
-processing = None
 
 CLIENTS = {"ИмяСправочника": "Клиенты", "ПолеСФИО": "Наименование",
            "ПолеСНомеромТелефона": "Телефон", "ПолеСПолом": "Пол", "Активный": True}
@@ -39,33 +34,8 @@ def set_field(element, value):
 
 def run(steps, answers=(), with_addin=True, **values):
     transcript, end = s.run_session(BUILD, steps, answers, saved=saved(**values),
-                                    with_addin=with_addin, extra={"processing": processing})
+                                    with_addin=with_addin)
     return transcript, end
-
-
-ORDINARY_PLACEHOLDER = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                        '<Форма xmlns="urn:nomvex:ordinary-form" Заголовок=""/>\n')
-MANAGED_PLACEHOLDER = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                       '<Form xmlns="http://v8.1c.ru/8.3/xcf/logform" version="2.8"/>\n')
-
-
-def build_copy(build):
-    """The build's folder, with an empty layout for each form whose layout is
-    not written yet, so the forms under test open while the others are still
-    to come; a form that has its layout is taken as it is."""
-    folder = os.path.join(tempfile.mkdtemp(prefix="onec-build-"), build)
-    shutil.copytree(s.processing_folder(build), folder)
-    for meta in glob.glob(os.path.join(folder, s.PROCESSING_NAME, "Forms", "*.xml")):
-        ext = os.path.join(meta[:-4], "Ext")
-        if glob.glob(os.path.join(ext, "*Form.xml")):
-            continue
-        with open(meta, encoding="utf-8-sig") as f:
-            managed = "<FormType>Managed</FormType>" in f.read()
-        os.makedirs(ext, exist_ok=True)
-        name = "Form.xml" if managed else "OrdinaryForm.xml"
-        with open(os.path.join(ext, name), "w", encoding="utf-8") as f:
-            f.write(MANAGED_PLACEHOLDER if managed else ORDINARY_PLACEHOLDER)
-    return folder
 
 
 def status(transcript):
@@ -77,14 +47,12 @@ def texts(transcript, kind):
 
 
 def setUpModule():
-    global gateway, processing
+    global gateway
     gateway = s.Gateway()
-    processing = build_copy(BUILD)
 
 
 def tearDownModule():
     gateway.stop()
-    shutil.rmtree(os.path.dirname(processing), ignore_errors=True)
 
 
 # Clients of the demo infobase with a phone, in the catalog's order.

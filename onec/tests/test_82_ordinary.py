@@ -1,8 +1,6 @@
 """The 8.2 build's ordinary main form: the add-in binding with the channel
 field, sub-menus, rented numbers and incoming messages, run against the
 gateway simulator through the real add-in module beside the processing file."""
-import os
-import shutil
 import unittest
 
 import onec_session as s
@@ -10,7 +8,6 @@ import test_81 as ordinary
 
 BUILD = "8.2"
 gateway = None
-processing = None
 
 CLIENTS = ordinary.CLIENTS
 ENVELOPE = ordinary.ENVELOPE
@@ -26,19 +23,16 @@ def saved(**values):
 
 
 def run(steps, answers=(), with_addin=True, **values):
-    return s.run_session(BUILD, steps, answers, saved=saved(**values), with_addin=with_addin,
-                         extra={"processing": processing})
+    return s.run_session(BUILD, steps, answers, saved=saved(**values), with_addin=with_addin)
 
 
 def setUpModule():
-    global gateway, processing
+    global gateway
     gateway = s.Gateway()
-    processing = ordinary.build_copy(BUILD)
 
 
 def tearDownModule():
     gateway.stop()
-    shutil.rmtree(os.path.dirname(processing), ignore_errors=True)
 
 
 class Send(unittest.TestCase):
