@@ -43,6 +43,8 @@ void defineProcedure(Interpreter& in, const char* ru, const char* en, int minArg
 // Parts of the standard library.
 void registerStringFunctions(Interpreter& in);
 void registerFormat(Interpreter& in);
+// What Формат(Значение, Формат) gives: a field shown with its format string.
+Str formatValue(const Value& v, const Str& format);
 void registerConversionsAndDates(Interpreter& in);
 void registerCommonFunctions(Interpreter& in);
 void registerSystemEnums(Interpreter& in);

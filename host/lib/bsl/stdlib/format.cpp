@@ -172,22 +172,25 @@ Str formatNumberValue(const Decimal& n, const std::unordered_map<Str, Str>& o) {
 
 } // namespace
 
+Str formatValue(const Value& v, const Str& format) {
+    auto o = parseFormat(format);
+    switch (v.kind()) {
+    case Value::Kind::Number:
+        return formatNumberValue(v.asNumber(), o);
+    case Value::Kind::Date:
+        return formatDate(v.asDate(), o);
+    case Value::Kind::Boolean: {
+        const Str* text = v.asBoolean() ? option(o, "БИ", "BT") : option(o, "БЛ", "BF");
+        return text ? *text : presentation(v);
+    }
+    default:
+        return presentation(v);
+    }
+}
+
 void registerFormat(Interpreter& in) {
     defineFunction(in, "Формат", "Format", 1, 2, [](Interpreter&, Args a) {
-        auto o = parseFormat(strArg(a, 1));
-        const Value& v = a[0];
-        switch (v.kind()) {
-        case Value::Kind::Number:
-            return str(formatNumberValue(v.asNumber(), o));
-        case Value::Kind::Date:
-            return str(formatDate(v.asDate(), o));
-        case Value::Kind::Boolean: {
-            const Str* text = v.asBoolean() ? option(o, "БИ", "BT") : option(o, "БЛ", "BF");
-            return str(text ? *text : presentation(v));
-        }
-        default:
-            return str(presentation(v));
-        }
+        return str(formatValue(a[0], strArg(a, 1)));
     });
 }
 

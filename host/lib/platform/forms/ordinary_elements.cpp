@@ -134,6 +134,12 @@ public:
         if (auto* l = listOf(choiceList)) return listToJson(*l);
         return std::nullopt;
     }
+    // A field with a format string (Формат="ЧГ=0") shows its value formatted.
+    nlohmann::json shownValue() const override {
+        std::string format = property(model(), "Формат", "Format");
+        if (format.empty() || dataPath.empty()) return FormElement::shownValue();
+        return text(formatValue(value(), fromUtf8(format)));
+    }
 
     Value choiceList;
     bool choiceButton = false;
