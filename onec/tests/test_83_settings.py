@@ -135,6 +135,11 @@ class OrdinaryDialog(unittest.TestCase):
                     self.assertFalse(reachable, str(failure))
                     self.assertIn("недоступен", str(failure))
 
+    def test_proxy_port_is_shown_without_digit_grouping(self):
+        _, fields, _ = run_dialog([step_set("ВыборИспользоватьПрокси", True),
+                                   step_set("ВыборПорт", 443128)])
+        self.assertEqual(fields["ВыборПорт"], "443128")
+
     def test_the_two_flags_exclude_each_other(self):
         cases = [
             ("register after section", "Флажок_ТелефонВТабличке", "ТелВРегСвед"),
