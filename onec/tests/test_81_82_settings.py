@@ -124,6 +124,34 @@ class OrdinaryDialog(unittest.TestCase):
                 for element in SECTION_AND_SSL:
                     self.assertEqual(element in fields, build == "8.2", element)
 
+    def test_selectors_follow_their_flags(self):
+        cases = [
+            ("register off", [], "ВыборРегСвед", "РодственныеСвязи", False),
+            ("register on", [step_set("ТелВРегСвед", True)], "ВыборРегСвед",
+             "РодственныеСвязи", True),
+            ("link off", [], "ВыборСвязь", "Лицо", False),
+            ("link on", [step_set("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
+            ("proxy off", [], "ВыборПользователь", "agent", False),
+            ("proxy on", [step_set("ВыборИспользоватьПрокси", True)], "ВыборПользователь",
+             "agent", True),
+        ]
+        for build in ORDINARY_BUILDS:
+            for name, before, element, value, reachable in cases:
+                with self.subTest(build=build, case=name):
+                    try:
+                        run_dialog(build, before + [step_set(element, value)])
+                        self.assertTrue(reachable, "%s was reachable" % element)
+                    except S.SessionFailed as failure:
+                        self.assertFalse(reachable, str(failure))
+                        self.assertIn("недоступен", str(failure))
+
+    def test_proxy_port_is_shown_without_digit_grouping(self):
+        for build in ORDINARY_BUILDS:
+            with self.subTest(build):
+                _, fields, _ = run_dialog(build, [step_set("ВыборИспользоватьПрокси", True),
+                                                  step_set("ВыборПорт", 443128)])
+                self.assertEqual(fields["ВыборПорт"], "443128")
+
     def test_section_flag_exists_only_in_82(self):
         cases = [("8.1", False), ("8.2", True)]
         for build, present in cases:
