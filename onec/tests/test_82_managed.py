@@ -818,7 +818,8 @@ class SettingsFormTests(Base):
         transcript, end, errors = run(steps, [], saved(РеквизитПол="Пол"))
         self.assertNoErrors(errors)
         opened = events(transcript, "form-opened")[1]
-        self.assertEqual((opened["form"], opened["title"]), (PREFIX + "НастройкиТонки", "Настройки"))
+        self.assertEqual((opened["form"], opened["title"]),
+                         (PREFIX + "НастройкиТонки", "Настройки"))
         request, = gateway.journal()
         self.assertEqual((request.value("login"), request.value("password")),
                          ("empty", "empty-password"))
