@@ -161,6 +161,8 @@ class SendTests(Base):
         self.assertNoErrors(errors)
         check, send = self.sends()
         for request, action in ((check, "check"), (send, "send")):
+            # Both phases go to the transport endpoint (https).
+            self.assertEqual(request.endpoint, "transport")
             self.assertEqual(request.names()[:7],
                              ["login", "password", "app", "source", "action", "channel", "text"])
             self.assertEqual([request.value(n) for n in ("login", "password", "app", "source")],
@@ -405,8 +407,8 @@ class AccountTests(Base):
         self.assertNoErrors(errors)
         self.assertEqual(last_status(transcript, STATUS), ("Ваш баланс = 1500.00", BLUE))
         request, = gateway.journal()
-        self.assertEqual((request.target, request.names()),
-                         ("/balance.xml", ["login", "password", "app"]))
+        self.assertEqual((request.endpoint, request.target, request.names()),
+                         ("transport", "/balance.xml", ["login", "password", "app"]))
 
     def test_sender_names_replace_the_list_and_the_first_is_current(self):
         transcript, end, errors = run([press("ФормаПолучитьПодписи")], [],
@@ -434,6 +436,7 @@ class AccountTests(Base):
         transcript, end, errors = run(steps, [], saved())
         self.assertNoErrors(errors)
         listing, report = gateway.journal()
+        self.assertEqual([r.endpoint for r in (listing, report)], ["transport", "transport"])
         self.assertEqual((listing.target, listing.names()),
                          ("/report.xml", ["login", "password", "app"]))
         self.assertEqual(report.names(), ["login", "password", "app", "smsid"])
