@@ -14,8 +14,9 @@ import shutil
 import tempfile
 import unittest
 
-from onec_session import (BLUE, GREEN, RED, Gateway, SessionFailed, events, last_status,
-                          managed_saved, run_session, status_lines, value_table_internal)
+from onec_session import (BLUE, GREEN, RED, Gateway, SessionFailed, closed_port_host, events,
+                          last_status, managed_saved, run_session, status_lines,
+                          value_table_internal)
 
 BUILD = "8.2"
 PREFIX = "ВнешняяОбработка.ОтправкаСМС.Форма."
@@ -839,6 +840,17 @@ class SettingsFormTests(Base):
         self.assertEqual(choice_list(end, "ПолеПол"), ["Любой", "Мужской", "Женский"])
         self.assertEqual(field(end, "ПолеПол"), "Любой")
         self.assertEqual(self.numbers_sent(), [n for n, _ in CLIENTS])
+
+    def test_transport_server_from_the_dialog_used_and_kept(self):
+        nowhere = closed_port_host()
+        steps = [press("ФормаНастройки"), setting("СерверОтправки", nowhere),
+                 press("ФормаСохранить"), press("ФормаБаланс"), CLOSE]
+        transcript, end, errors = run(steps, [], saved())
+        self.assertNoErrors(errors)
+        self.assertEqual(gateway.journal(), [])
+        self.assertEqual(last_status(transcript, STATUS)[1], RED)
+        stored, = end["saved"]["Оператор"]["common"]
+        self.assertIn('{"СерверОтправки",{"S","%s"}}' % nowhere, stored["value"]["internal"])
 
     def test_sources_go_to_the_settings_and_come_back(self):
         steps = [press("ФормаНастройки"), press("ФормаСохранить")] + compose("Скидки!") + [SEND]
