@@ -195,9 +195,10 @@ class SendTests(Base):
         # the name from, the platform stops the send, and nothing is posted.
         transcript, _, errors = run(compose("Привет, %i%!") + [SEND], ["Да"],
                                     saved(source(), РеквизитФИО=""))
-        self.assertEqual([e["text"] for e in errors],
-                         ["{ВнешняяОбработка.ОтправкаСМС.МодульОбъекта(173)}: "
-                          "Поле объекта не обнаружено ()"])
+        error, = errors
+        self.assertRegex(error["text"],
+                         r"^\{ВнешняяОбработка\.ОтправкаСМС\.МодульОбъекта\(\d+\)\}: "
+                         r"Поле объекта не обнаружено \(\)$")
         self.assertEqual(gateway.journal(), [])
         self.assertEqual(events(transcript, "question"), [])
         # A text without placeholders needs no full name.
