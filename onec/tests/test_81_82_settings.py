@@ -451,16 +451,6 @@ class ManagedDialog82(unittest.TestCase):
                 self.assertEqual(len(fields["ТзСправочник"]), rows)
 
 
-def main_form_calls(build, form, text):
-    """Whether a main form's module (another engineer's) already calls us."""
-    path = os.path.join(S.ONEC, build, S.PROCESSING_NAME, "Forms", form, "Ext", "Form",
-                        "Module.bsl")
-    if not os.path.exists(path):
-        return False
-    with open(path, encoding="utf-8-sig") as f:
-        return text in f.read()
-
-
 def decoded(value):
     """A saved value in its internal form, strings and flags decoded."""
     text = value["internal"] if isinstance(value, dict) else value
@@ -580,8 +570,6 @@ class OrdinaryThroughMainForm(unittest.TestCase):
         self.assertIn('{"S","Контрагенты"}', saved["ТзСправ"])
 
 
-@unittest.skipUnless(main_form_calls("8.2", "ФормаТонкая", "НастройкиТонки"),
-                     "the 8.2 managed main form does not open the settings form yet")
 class ManagedThroughMainForm82(unittest.TestCase):
     """ФормаТонкая of 8.2: the enumeration of sexes neither comes into the
     settings form nor goes back; the rest does."""
