@@ -76,6 +76,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         infobase_ = infobase::Infobase::open(infobaseFile);
     }
     if (infobase_) {
+        // The session is the file's only user while it runs, so it keeps the
+        // file's lock and its page cache between statements: a mailing reads
+        // one recipient's attribute per statement, and taking and dropping the
+        // lock for each cost more than the reading.
+        infobase_->database().execute("PRAGMA locking_mode=EXCLUSIVE");
+        infobase_->database().execute("PRAGMA cache_size=-65536");
         auto transcript = transcript_;
         infobase_->onQuery = [transcript](const infobase::Infobase::QueryRun& q) {
             nlohmann::json parameters = nlohmann::json::object();
