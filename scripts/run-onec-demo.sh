@@ -9,7 +9,6 @@
 #
 # The programs come from BSL_RUN, NOMVEX_GATEWAY and NOMVEX_ADDIN when set;
 # otherwise they are built once as a release tree in build/demo.
-# A build whose folder still lacks a form's layout is left out with a note.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -46,15 +45,6 @@ cat "$work/gateway.log"
 transport="$(sed -n 's|^transport https://\([^/]*\)/$|\1|p' "$work/gateway.log")"
 account="$(sed -n 's|^account http://\([^/]*\)/$|\1|p' "$work/gateway.log")"
 
-# A build opens only when every form it lists has its layout.
-build_ready() {
-    local meta
-    for meta in onec/"$1"/ОтправкаСМС/Forms/*.xml; do
-        [ -f "${meta%.xml}/Ext/Form.xml" ] || [ -f "${meta%.xml}/Ext/OrdinaryForm.xml" ] ||
-            return 1
-    done
-}
-
 run_demo() {
     local name="$1" title="$2"
     local package="$work/$name-package"
@@ -75,15 +65,6 @@ run_demo() {
 }
 
 failed=0
-if build_ready 8.3; then
-    run_demo mailing_83 "8.3, managed client, platform binding: onec/demo/mailing_83.json" ||
-        failed=1
-else
-    echo "=== 8.3: some forms of onec/8.3 have no layout yet; left out"
-fi
-if build_ready 8.1; then
-    run_demo mailing_81 "8.1, add-in binding: onec/demo/mailing_81.json" || failed=1
-else
-    echo "=== 8.1: some forms of onec/8.1 have no layout yet; left out"
-fi
+run_demo mailing_83 "8.3, managed client, platform binding: onec/demo/mailing_83.json" || failed=1
+run_demo mailing_81 "8.1, add-in binding: onec/demo/mailing_81.json" || failed=1
 exit "$failed"
