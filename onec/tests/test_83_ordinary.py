@@ -1,86 +1,35 @@
 """The 8.3 build's ordinary main form against the gateway simulator: the send
 in two phases, its refusals, the recipient list, the account operations, the
 saved settings and the protected passwords, and the exchange's failures."""
-import json
 import os
 import shutil
 import tempfile
 import unittest
 
-from onec_session import (BLUE, GREEN, RED, Gateway, events, last_status, ordinary_saved,
-                          run_session, status_lines, value_list_internal, value_table_internal)
+import onec_steps as st
+from onec_session import BLUE, GREEN, RED, events, last_status, status_lines, value_list_internal
+from onec_steps import CLIENTS, command, name_parts, setting, source
 
 BUILD = "8.3"
 FORM = "ВнешняяОбработка.ОтправкаСМС.Форма.Основная"
 STATUS = "СтатусСтрока"
-BAR = "ОсновныеДействияФормы"
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
-SOURCE_COLUMNS = ["ИмяСправочника", "ПолеСФИО", "ТелефонВРегистре", "ИмяРегистрСведений",
-                  "ПолеСНомеромТелефона", "ПолеСДатойРождения", "ПолеСПолом", "Активный",
-                  "СвязьПоПолю", "ТелефонВТаблице", "ИмяТаблицы"]
+gateway = st.ModuleGateway()
+setUpModule, tearDownModule = gateway.start, gateway.stop
 
-# Every item of Клиенты with a phone, in the catalog's order (groups and the
-# item without a phone are not recipients).
-CLIENTS = [("+79160000001", "Иванов Иван Иванович"), ("+79160000002", "Петрова Анна"),
-           ("+79160000003", "Сидоров Пётр Павлович Оглы"), ("+79160000004", "Смирнова"),
-           ("+79210000005", "Кузнецов Алексей"), ("+79210000006", "Удалённый Клиент"),
-           ("+79030000007", "Орлова Мария Сергеевна")]
-
-gateway = None
-
-
-def setUpModule():
-    global gateway
-    gateway = Gateway()
-
-
-def tearDownModule():
-    gateway.stop()
-
-
-def source(catalog="Клиенты", phone="Телефон", fio="Наименование", sex="Пол", active=True,
-           register="", link="", table=""):
-    """One row of ТзСправочник."""
-    return [catalog, fio, bool(register), register, phone, "", sex, active, link, bool(table), table]
-
-
-def saved(*sources, **values):
-    """The ordinary form's saved values: the demo account, the simulator's
-    addresses, the given recipient sources."""
-    values.setdefault("РеквизитФИО", "Наименование")
-    if sources:
-        values["ТзСправ"] = value_table_internal(SOURCE_COLUMNS, list(sources))
-    return ordinary_saved(gateway, **values)
-
-
-def command(*path):
-    return {"step": "command", "element": BAR, "path": list(path)}
-
-
-def setting(element, value):
-    return {"step": "set", "element": element, "value": value}
+# The ordinary form's saved values: the demo account, the simulator's
+# addresses, the full name in Наименование, the given recipient sources.
+saved = st.ordinary_preset(gateway, РеквизитФИО="Наименование")
+run = st.runner(BUILD)
 
 
 def compose(text, signature="Магазин", *more):
-    return [setting("ВыборПодпись", signature), setting("ТекстСМС", text)] + list(more)
+    return st.compose(text, signature, *more, sender="ВыборПодпись", message="ТекстСМС")
 
 
-def run(steps, answers=(), saved_values=None, **options):
-    transcript, end = run_session(BUILD, steps, answers, saved=saved_values, **options)
-    errors = events(transcript, "error")
-    return transcript, end, errors
-
-
-class Base(unittest.TestCase):
-    def setUp(self):
-        gateway.reset()
-
-    def assertNoErrors(self, errors):
-        self.assertEqual(errors, [], json.dumps(errors, ensure_ascii=False))
-
-    def sends(self):
-        return [r for r in gateway.journal() if r.target == "/send.xml"]
+class Base(st.GatewayCase):
+    gateway = gateway
 
 
 class SendTests(Base):
@@ -732,28 +681,12 @@ def shown(transcript):
     return lines
 
 
-def name_parts(fio):
-    words = fio.split(" ")
-    if len(words) == 1:
-        return " ".join(["", "", words[0]])
-    if len(words) == 2:
-        return " ".join([words[0], "", words[1]])
-    return " ".join([words[0], words[1], " ".join(words[2:])])
-
-
-def form_of(end, name=FORM):
-    for form in end["forms"]:
-        if form["form"] == name:
-            return form
-    raise AssertionError("form %s is not open" % name)
-
-
 def field(end, element):
-    return form_of(end)["fields"][element]
+    return st.form_named(end, FORM)["fields"][element]
 
 
 def choice_list(end, element):
-    return form_of(end)["choiceLists"].get(element)
+    return st.form_named(end, FORM)["choiceLists"].get(element)
 
 
 if __name__ == "__main__":
