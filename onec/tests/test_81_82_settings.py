@@ -14,6 +14,8 @@ import os
 import unittest
 
 import onec_session as S
+import onec_steps as st
+from onec_steps import command, form_titled, no_script_errors, press, run_alone, setting, texts
 
 ORDINARY_BUILDS = ("8.1", "8.2")
 BARE = os.path.join(S.HERE, "fixtures", "settings_bare.json")
@@ -35,63 +37,17 @@ TRANSPORT_FAILURE = ("Произошла ошибка при передаче, �
 # Elements only the 8.2 ordinary dialog has.
 SECTION_AND_SSL = ("Флажок_ТелефонВТабличке", "ВыборТаблицы", "ИспользоватьССЛ23")
 
-gateway = None
-
-
-def setUpModule():
-    global gateway
-    gateway = S.Gateway()
-
-
-def tearDownModule():
-    gateway.stop()
-
-
-def step_set(element, value):
-    return {"step": "set", "element": element, "value": value}
-
-
-def step_press(element):
-    return {"step": "press", "element": element}
-
-
-def step_command(*path):
-    return {"step": "command", "element": "ОсновныеДействияФормы", "path": list(path)}
+gateway = st.ModuleGateway()
+setUpModule, tearDownModule = gateway.start, gateway.stop
 
 
 def select_row(element, index):
-    return {"step": "selectRow", "element": element, "row": {"index": index}}
-
-
-def texts(transcript, kind):
-    return [e["text"] for e in S.events(transcript, kind)]
-
-
-def no_script_errors(transcript):
-    errors = texts(transcript, "error")
-    if errors:
-        raise AssertionError("script errors: %r" % errors)
-
-
-def form_of(end, title):
-    for form in end["forms"]:
-        if form["title"] == title:
-            return form
-    raise AssertionError("no open form %r: %r" % (title, [f["title"] for f in end["forms"]]))
-
-
-def run_form(build, form, steps, client="ordinary", infobase=None, answers=()):
-    """The form opened on its own; the transcript and the end event."""
-    transcript, end = S.run_session(build, [{"step": "open", "form": form}] + list(steps),
-                                    answers=answers, client=client, infobase=infobase,
-                                    extra={"openMainForm": False})
-    no_script_errors(transcript)
-    return transcript, end
+    return st.select_row(element, {"index": index})
 
 
 def run_dialog(build, steps, form="Настройки", client="ordinary", infobase=None, answers=()):
     """The form opened on its own; the transcript, its fields and choice lists."""
-    transcript, end = run_form(build, form, steps, client, infobase, answers)
+    transcript, end = run_alone(build, form, steps, client, infobase, answers)
     shown = end["forms"][-1]
     return transcript, shown["fields"], shown["choiceLists"]
 
@@ -127,19 +83,19 @@ class OrdinaryDialog(unittest.TestCase):
     def test_selectors_follow_their_flags(self):
         cases = [
             ("register off", [], "ВыборРегСвед", "РодственныеСвязи", False),
-            ("register on", [step_set("ТелВРегСвед", True)], "ВыборРегСвед",
+            ("register on", [setting("ТелВРегСвед", True)], "ВыборРегСвед",
              "РодственныеСвязи", True),
             ("link off", [], "ВыборСвязь", "Лицо", False),
-            ("link on", [step_set("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
+            ("link on", [setting("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
             ("proxy off", [], "ВыборПользователь", "agent", False),
-            ("proxy on", [step_set("ВыборИспользоватьПрокси", True)], "ВыборПользователь",
+            ("proxy on", [setting("ВыборИспользоватьПрокси", True)], "ВыборПользователь",
              "agent", True),
         ]
         for build in ORDINARY_BUILDS:
             for name, before, element, value, reachable in cases:
                 with self.subTest(build=build, case=name):
                     try:
-                        run_dialog(build, before + [step_set(element, value)])
+                        run_dialog(build, before + [setting(element, value)])
                         self.assertTrue(reachable, "%s was reachable" % element)
                     except S.SessionFailed as failure:
                         self.assertFalse(reachable, str(failure))
@@ -148,16 +104,16 @@ class OrdinaryDialog(unittest.TestCase):
     def test_proxy_port_is_shown_without_digit_grouping(self):
         for build in ORDINARY_BUILDS:
             with self.subTest(build):
-                _, fields, _ = run_dialog(build, [step_set("ВыборИспользоватьПрокси", True),
-                                                  step_set("ВыборПорт", 443128)])
+                _, fields, _ = run_dialog(build, [setting("ВыборИспользоватьПрокси", True),
+                                                  setting("ВыборПорт", 443128)])
                 self.assertEqual(fields["ВыборПорт"], "443128")
 
     def test_section_flag_exists_only_in_82(self):
         cases = [("8.1", False), ("8.2", True)]
         for build, present in cases:
             with self.subTest(build):
-                steps = [step_set("ВыборСправочник", "Контрагенты"),
-                         step_set("Флажок_ТелефонВТабличке", True)]
+                steps = [setting("ВыборСправочник", "Контрагенты"),
+                         setting("Флажок_ТелефонВТабличке", True)]
                 if present:
                     _, fields, lists = run_dialog(build, steps)
                     self.assertEqual(fields["Флажок_ТелефонВТабличке"], "Да")
@@ -168,8 +124,8 @@ class OrdinaryDialog(unittest.TestCase):
 
     def test_register_flag_refused_while_the_section_flag_is_set(self):
         transcript, fields, lists = run_dialog("8.2", [
-            step_set("ВыборСправочник", "Контрагенты"), step_set("Флажок_ТелефонВТабличке", True),
-            step_set("ВыборТаблицы", "КонтактнаяИнформация"), step_set("ТелВРегСвед", True)])
+            setting("ВыборСправочник", "Контрагенты"), setting("Флажок_ТелефонВТабличке", True),
+            setting("ВыборТаблицы", "КонтактнаяИнформация"), setting("ТелВРегСвед", True)])
         self.assertEqual(texts(transcript, "message"), [EXCLUSION])
         self.assertEqual(fields["ТелВРегСвед"], "Нет")
         self.assertEqual(fields["Флажок_ТелефонВТабличке"], "Да")
@@ -180,12 +136,12 @@ class OrdinaryDialog(unittest.TestCase):
         for build in ORDINARY_BUILDS:
             with self.subTest(build):
                 _, fields, lists = run_dialog(build, [
-                    step_set("ВыборТелефон", "Телефон"), step_set("ТелВРегСвед", True),
-                    step_set("ВыборРегСвед", "РодственныеСвязи")])
+                    setting("ВыборТелефон", "Телефон"), setting("ТелВРегСвед", True),
+                    setting("ВыборРегСвед", "РодственныеСвязи")])
                 self.assertEqual(lists["ВыборТелефон"], ["ТелефонРодственника"])
                 self.assertEqual(fields["ВыборТелефон"], "")
-                _, _, lists = run_dialog(build, [step_set("ТелВРегСвед", True),
-                                                 step_set("ТелВРегСвед", False)])
+                _, _, lists = run_dialog(build, [setting("ТелВРегСвед", True),
+                                                 setting("ТелВРегСвед", False)])
                 self.assertEqual(lists["ВыборТелефон"], CLIENT_FIELDS)
 
     def test_link_field_is_the_last_dimension_of_the_catalogs_type(self):
@@ -199,8 +155,8 @@ class OrdinaryDialog(unittest.TestCase):
             for name, catalog, register, link, said in cases:
                 with self.subTest(build=build, case=name):
                     transcript, fields, _ = run_dialog(build, [
-                        step_set("ВыборСправочник", catalog), step_set("ТелВРегСвед", True),
-                        step_set("ВыборРегСвед", register)])
+                        setting("ВыборСправочник", catalog), setting("ТелВРегСвед", True),
+                        setting("ВыборРегСвед", register)])
                     self.assertEqual(fields["ВыборСвязь"], link)
                     self.assertEqual(texts(transcript, "message"), said)
                     self.assertEqual(texts(transcript, "warning"), [])
@@ -212,19 +168,19 @@ class OrdinaryDialog(unittest.TestCase):
             ("8.1", "no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
             ("8.2", "no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
             ("8.1", "a register without a link", None,
-             [step_set("ТелВРегСвед", True), step_set("ВыборТелефон", "Представление")],
+             [setting("ТелВРегСвед", True), setting("ВыборТелефон", "Представление")],
              "Не правильно выбрано связующее поле"),
             ("8.2", "a register without a link", None,
-             [step_set("ТелВРегСвед", True), step_set("ВыборТелефон", "Представление")],
+             [setting("ТелВРегСвед", True), setting("ВыборТелефон", "Представление")],
              "Не правильно выбрано связующее поле"),
             ("8.2", "a section flag without a section", None,
-             [step_set("ВыборТелефон", "Телефон"), step_set("Флажок_ТелефонВТабличке", True)],
+             [setting("ВыборТелефон", "Телефон"), setting("Флажок_ТелефонВТабличке", True)],
              "Не правильно выбрано поле имененем таблицы"),
         ]
         for build, name, infobase, steps, refusal in cases:
             with self.subTest(build=build, case=name):
                 transcript, fields, _ = run_dialog(
-                    build, steps + [step_press("Добавить"), step_press("ЗаменитьТекущую")],
+                    build, steps + [press("Добавить"), press("ЗаменитьТекущую")],
                     infobase=infobase, answers=["Да"])
                 self.assertEqual(texts(transcript, "message")[-2:], [refusal, refusal])
                 self.assertEqual(fields["ТзСправ"], [])
@@ -233,12 +189,12 @@ class OrdinaryDialog(unittest.TestCase):
         for build in ORDINARY_BUILDS:
             with self.subTest(build):
                 transcript, fields, _ = run_dialog(build, [
-                    step_set("ВыборТелефон", "Телефон"), step_set("ВыборФИО", "Наименование"),
-                    step_press("Добавить"), step_press("Добавить"),
-                    step_set("ВыборТелефон", "Регион"), step_press("Добавить"),
-                    step_set("ВыборСправочник", "ФизическиеЛица"), step_set("ТелВРегСвед", True),
-                    step_set("ВыборРегСвед", "РодственныеСвязи"),
-                    step_set("ВыборТелефон", "ТелефонРодственника"), step_press("Добавить"),
+                    setting("ВыборТелефон", "Телефон"), setting("ВыборФИО", "Наименование"),
+                    press("Добавить"), press("Добавить"),
+                    setting("ВыборТелефон", "Регион"), press("Добавить"),
+                    setting("ВыборСправочник", "ФизическиеЛица"), setting("ТелВРегСвед", True),
+                    setting("ВыборРегСвед", "РодственныеСвязи"),
+                    setting("ВыборТелефон", "ТелефонРодственника"), press("Добавить"),
                 ])
                 self.assertEqual(texts(transcript, "message"), [DUPLICATE])
                 self.assertEqual(fields["ТзСправ"], [
@@ -250,24 +206,24 @@ class OrdinaryDialog(unittest.TestCase):
                 ])
 
     def test_delete_and_replace_the_current_row(self):
-        add_two = [step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
-                   step_set("ВыборТелефон", "Регион"), step_press("Добавить")]
+        add_two = [setting("ВыборТелефон", "Телефон"), press("Добавить"),
+                   setting("ВыборТелефон", "Регион"), press("Добавить")]
         cases = [
-            ("delete the current row", [select_row("ТзСправ", 0), step_press("УдалитьСтроку")],
+            ("delete the current row", [select_row("ТзСправ", 0), press("УдалитьСтроку")],
              [], ["Регион"], []),
-            ("delete with no current row", [step_press("УдалитьСтроку")], [],
+            ("delete with no current row", [press("УдалитьСтроку")], [],
              ["Телефон", "Регион"], []),
             ("replace the current row: the new one goes last",
-             [select_row("ТзСправ", 0), step_set("ВыборТелефон", "Наименование"),
-              step_press("ЗаменитьТекущую")], [], ["Регион", "Наименование"], []),
+             [select_row("ТзСправ", 0), setting("ВыборТелефон", "Наименование"),
+              press("ЗаменитьТекущую")], [], ["Регион", "Наименование"], []),
             ("replace into a duplicate keeps the row",
-             [select_row("ТзСправ", 1), step_set("ВыборТелефон", "Телефон"),
-              step_press("ЗаменитьТекущую")], [], ["Телефон", "Регион"], [DUPLICATE]),
+             [select_row("ТзСправ", 1), setting("ВыборТелефон", "Телефон"),
+              press("ЗаменитьТекущую")], [], ["Телефон", "Регион"], [DUPLICATE]),
             ("no current row: added at the end on Да",
-             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Да"],
+             [setting("ВыборТелефон", "Пол"), press("ЗаменитьТекущую")], ["Да"],
              ["Телефон", "Регион", "Пол"], []),
             ("no current row: nothing on Нет",
-             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Нет"],
+             [setting("ВыборТелефон", "Пол"), press("ЗаменитьТекущую")], ["Нет"],
              ["Телефон", "Регион"], []),
         ]
         for build in ORDINARY_BUILDS:
@@ -306,7 +262,7 @@ class Search(unittest.TestCase):
 
     def search(self, build, word, form="Определение", client="ordinary"):
         transcript, fields, _ = run_dialog(
-            build, [step_set("ИскомоеСлово", word), step_press("Найти")], form=form,
+            build, [setting("ИскомоеСлово", word), press("Найти")], form=form,
             client=client)
         return transcript, fields
 
@@ -347,9 +303,9 @@ class Search(unittest.TestCase):
 
     def test_81_search_opens_without_waiting_and_hands_nothing_back(self):
         transcript, fields, _ = run_dialog("8.1", [
-            step_set("ТелВРегСвед", True),
-            step_command("Определить справочник / регистр"),
-            step_set("ИскомоеСлово", "+7916"), step_press("Найти"),
+            setting("ТелВРегСвед", True),
+            command("Определить справочник / регистр"),
+            setting("ИскомоеСлово", "+7916"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
         ])
         opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
@@ -358,21 +314,21 @@ class Search(unittest.TestCase):
         self.assertEqual(fields["НайденныеСправочники"], ["Клиенты / Телефон"])
 
     def test_81_dialog_keeps_its_choice_after_a_search(self):
-        transcript, end = run_form("8.1", "Настройки", [
-            step_set("ТелВРегСвед", True),
-            step_command("Определить справочник / регистр"),
-            step_set("ИскомоеСлово", "+7916"), step_press("Найти"),
+        transcript, end = run_alone("8.1", "Настройки", [
+            setting("ТелВРегСвед", True),
+            command("Определить справочник / регистр"),
+            setting("ИскомоеСлово", "+7916"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
         ])
-        dialog = form_of(end, "Настройки")["fields"]
+        dialog = form_titled(end, "Настройки")["fields"]
         self.assertEqual(dialog["ТелВРегСвед"], "Да")
         self.assertEqual(dialog["ВыборТелефон"], "")
 
     def test_82_ordinary_double_click_becomes_the_dialogs_source(self):
         transcript, fields, lists = run_dialog("8.2", [
-            step_set("ТелВРегСвед", True),
-            step_command("Определить справочник / регистр"),
-            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+            setting("ТелВРегСвед", True),
+            command("Определить справочник / регистр"),
+            setting("ИскомоеСлово", "+7495"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
         ])
         opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
@@ -397,8 +353,8 @@ class ManagedDialog82(unittest.TestCase):
                  ("section after register", "ТелефонВРегистре", "РеквизитТелВтабл")]
         for name, first, second in cases:
             with self.subTest(name):
-                transcript, fields, _ = self.run_managed([step_set(first, True),
-                                                          step_set(second, True)])
+                transcript, fields, _ = self.run_managed([setting(first, True),
+                                                          setting(second, True)])
                 self.assertEqual(texts(transcript, "message"), [EXCLUSION_MANAGED])
                 self.assertEqual(fields[first], "Да")
                 self.assertEqual(fields[second], "Нет")
@@ -413,15 +369,15 @@ class ManagedDialog82(unittest.TestCase):
         for name, catalog, register, link, said in cases:
             with self.subTest(name):
                 transcript, fields, _ = self.run_managed([
-                    step_set("ТелефонВРегистре", True), step_set("РеквизитСправочник", catalog),
-                    step_set("РеквизитРегСв", register)])
+                    setting("ТелефонВРегистре", True), setting("РеквизитСправочник", catalog),
+                    setting("РеквизитРегСв", register)])
                 self.assertEqual(fields["СвязьПоПолю"], link)
                 self.assertEqual(texts(transcript, "warning"), said)
 
     def test_a_search_hit_chosen_in_the_managed_search(self):
         transcript, fields, lists = self.run_managed([
-            step_set("ТелефонВРегистре", True), step_press("ФормаОпределить"),
-            step_set("ИскомоеСлово", "Волков"), step_press("Найти"),
+            setting("ТелефонВРегистре", True), press("ФормаОпределить"),
+            setting("ИскомоеСлово", "Волков"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": 1},
         ])
         closed = [e["title"] for e in S.events(transcript, "form-closed")]
@@ -436,17 +392,17 @@ class ManagedDialog82(unittest.TestCase):
         cases = [
             ("no phone field", [], ["Не правильно выбрано поле с номером телефона"], 0),
             ("a section flag without a section",
-             [step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитТелВтабл", True)],
+             [setting("РеквизитТелефон", "Телефон"), setting("РеквизитТелВтабл", True)],
              ["Не выбрана табличная часть"], 0),
             ("the same catalog and phone twice",
-             [step_set("РеквизитТелефон", "Телефон"), step_press("Добавить")], [DUPLICATE], 1),
+             [setting("РеквизитТелефон", "Телефон"), press("Добавить")], [DUPLICATE], 1),
             ("another phone of the same catalog",
-             [step_set("РеквизитТелефон", "Телефон"), step_press("Добавить"),
-              step_set("РеквизитТелефон", "Регион")], [], 2),
+             [setting("РеквизитТелефон", "Телефон"), press("Добавить"),
+              setting("РеквизитТелефон", "Регион")], [], 2),
         ]
         for name, steps, said, rows in cases:
             with self.subTest(name):
-                transcript, fields, _ = self.run_managed(steps + [step_press("Добавить")])
+                transcript, fields, _ = self.run_managed(steps + [press("Добавить")])
                 self.assertEqual(texts(transcript, "message"), said)
                 self.assertEqual(len(fields["ТзСправочник"]), rows)
 
@@ -472,7 +428,7 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                 "ТелефонВРегистре": True, "РеквизитРегСв": "РодственныеСвязи",
                 "СвязьПоПолю": "Лицо", "РеквизитФИО": "Наименование", "РеквизитПол": "Пол"}
         base.update(values)
-        transcript, end = S.run_session(build, [step_command("Настройки")] + steps,
+        transcript, end = S.run_session(build, [command("Настройки")] + steps,
                                         answers=answers, saved=S.ordinary_saved(gateway, **base),
                                         with_addin=True)
         no_script_errors(transcript)
@@ -486,8 +442,8 @@ class OrdinaryThroughMainForm(unittest.TestCase):
         for build in ORDINARY_BUILDS:
             with self.subTest(build):
                 transcript, saved = self.run_main(build, [
-                    step_set("ВыборСвязь", "Родственник"), step_press("Добавить"),
-                    step_command("Сохранить"), {"step": "close"}])
+                    setting("ВыборСвязь", "Родственник"), press("Добавить"),
+                    command("Сохранить"), {"step": "close"}])
                 opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
                 self.assertEqual(opened[1:], [("Настройки", True)])
                 self.assertEqual(texts(transcript, "message"), [])
@@ -502,11 +458,11 @@ class OrdinaryThroughMainForm(unittest.TestCase):
             for button, kept in cases:
                 with self.subTest(build=build, button=button):
                     transcript, saved = self.run_main(build, [
-                        step_set("Поле_Логин", "other"), step_set("Поле_Пароль", "secret"),
-                        step_set("ВыборСправочник", "Клиенты"), step_set("ТелВРегСвед", False),
-                        step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
-                        step_set("ВыборСерверОтправки", "127.0.0.1:1"),
-                        step_command(button), {"step": "close"}])
+                        setting("Поле_Логин", "other"), setting("Поле_Пароль", "secret"),
+                        setting("ВыборСправочник", "Клиенты"), setting("ТелВРегСвед", False),
+                        setting("ВыборТелефон", "Телефон"), press("Добавить"),
+                        setting("ВыборСерверОтправки", "127.0.0.1:1"),
+                        command(button), {"step": "close"}])
                     self.assertEqual(saved["Поле_Логин"], "other")
                     self.assertTrue(saved["Поле_Пароль"].startswith("ЗАЩ1:"))
                     self.assertNotIn("secret", saved["Поле_Пароль"])
@@ -527,12 +483,12 @@ class OrdinaryThroughMainForm(unittest.TestCase):
         # again, the balance goes straight to the gateway.
         closed = S.closed_port_host()
         host, port = closed.split(":")
-        proxy_on = [step_set("ВыборИспользоватьПрокси", True), step_set("ВыборСервер", host),
-                    step_set("ВыборПорт", int(port)), step_set("ВыборПользователь", "agent"),
-                    step_set("ВыборПароль", "proxy-secret"), step_command("Сохранить")]
-        proxy_off = [step_command("Настройки"), step_set("ВыборИспользоватьПрокси", False),
-                     step_command("Сохранить")]
-        balance = [step_command("Баланс"), {"step": "close"}]
+        proxy_on = [setting("ВыборИспользоватьПрокси", True), setting("ВыборСервер", host),
+                    setting("ВыборПорт", int(port)), setting("ВыборПользователь", "agent"),
+                    setting("ВыборПароль", "proxy-secret"), command("Сохранить")]
+        proxy_off = [command("Настройки"), setting("ВыборИспользоватьПрокси", False),
+                     command("Сохранить")]
+        balance = [command("Баланс"), {"step": "close"}]
         cases = [
             ("proxy on", proxy_on + balance, (TRANSPORT_FAILURE, S.RED), 0),
             ("proxy off again", proxy_on + proxy_off + balance, ("Ваш баланс = 1500.00", S.BLUE),
@@ -554,11 +510,11 @@ class OrdinaryThroughMainForm(unittest.TestCase):
 
     def test_82_search_hit_becomes_the_saved_section_source(self):
         transcript, saved = self.run_main("8.2", [
-            step_command("Определить справочник / регистр"),
-            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+            command("Определить справочник / регистр"),
+            setting("ИскомоеСлово", "+7495"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
-            step_press("Добавить"), step_set("ИспользоватьССЛ23", True),
-            step_command("Сохранить"), {"step": "close"}])
+            press("Добавить"), setting("ИспользоватьССЛ23", True),
+            command("Сохранить"), {"step": "close"}])
         opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
         self.assertEqual(opened[1:], [("Настройки", True), ("Определение справочника", True)])
         self.assertEqual(saved["РеквизитСправочник"], "Контрагенты")
@@ -580,14 +536,14 @@ class ManagedThroughMainForm82(unittest.TestCase):
     def run_main(self, steps):
         saved = S.managed_saved(gateway, РеквизитСправочник="Клиенты",
                                 РеквизитТелефон="Телефон", РеквизитПол="Пол")
-        transcript, end = S.run_session("8.2", [step_press("ФормаНастройки")] + steps,
+        transcript, end = S.run_session("8.2", [press("ФормаНастройки")] + steps,
                                         client="managed", saved=saved)
         no_script_errors(transcript)
         return transcript, end
 
     def test_enumeration_selector_starts_empty(self):
         _, end = self.run_main([])
-        dialog = form_of(end, "Настройки")
+        dialog = form_titled(end, "Настройки")
         self.assertEqual(dialog["fields"]["ПолеСПолами"], "")
         self.assertEqual(dialog["choiceLists"]["ПолеСПолами"], ENUMERATIONS)
         self.assertEqual(dialog["fields"]["РеквизитСправочник"], "Клиенты")
@@ -595,8 +551,8 @@ class ManagedThroughMainForm82(unittest.TestCase):
 
     def test_saved_result_leaves_the_enumeration_as_it_was(self):
         transcript, end = self.run_main([
-            step_set("ПолеСПолами", "ВидыКонтактов"), step_set("Логин", "other"),
-            step_press("Добавить"), step_press("ФормаСохранить"), {"step": "close"}])
+            setting("ПолеСПолами", "ВидыКонтактов"), setting("Логин", "other"),
+            press("Добавить"), press("ФормаСохранить"), {"step": "close"}])
         self.assertEqual(texts(transcript, "message"), [])
         stored = end["saved"]["Оператор"]["common"][0]["value"]["internal"]
         self.assertIn('{"Логин",{"S","other"}}', stored)

@@ -13,6 +13,8 @@ import os
 import unittest
 
 import onec_session as S
+from onec_steps import (command, form_titled, messages, no_script_errors, press, run_alone,
+                        setting, warnings)
 
 FIXTURES = os.path.join(S.HERE, "fixtures")
 BARE = os.path.join(FIXTURES, "settings_bare.json")
@@ -41,48 +43,12 @@ def main_form_calls(form, text):
         return text in f.read()
 
 
-def step_set(element, value):
-    return {"step": "set", "element": element, "value": value}
-
-
-def step_press(element):
-    return {"step": "press", "element": element}
-
-
-def step_command(*path):
-    return {"step": "command", "element": "ОсновныеДействияФормы", "path": list(path)}
-
-
-def messages(transcript):
-    return [e["text"] for e in S.events(transcript, "message")]
-
-
-def warnings(transcript):
-    return [e["text"] for e in S.events(transcript, "warning")]
-
-
-def form_of(end, title):
-    for f in end["forms"]:
-        if f["title"] == title:
-            return f
-    raise AssertionError("no open form %r: %r" % (title, [f["title"] for f in end["forms"]]))
-
-
 def run_dialog(steps, form="Настройки", client="ordinary", infobase=None, answers=()):
     """The dialog opened on its own (no main form); returns the transcript and
     the dialog's fields and choice lists at the end."""
-    transcript, end = S.run_session("8.3", [{"step": "open", "form": form}] + list(steps),
-                                    answers=answers, client=client, infobase=infobase,
-                                    extra={"openMainForm": False})
-    no_script_errors(transcript)
+    transcript, end = run_alone("8.3", form, steps, client, infobase, answers)
     shown = end["forms"][-1] if end and end["forms"] else {"fields": {}, "choiceLists": {}}
     return transcript, shown["fields"], shown["choiceLists"]
-
-
-def no_script_errors(transcript):
-    errors = [e["text"] for e in S.events(transcript, "error")]
-    if errors:
-        raise AssertionError("script errors: %r" % errors)
 
 
 # Ordinary ТзСправ columns as shown: catalog, in register, register, in
@@ -114,30 +80,30 @@ class OrdinaryDialog(unittest.TestCase):
     def test_selectors_follow_their_flags(self):
         cases = [
             ("register off", [], "ВыборРегСвед", "Регистр сведений", False),
-            ("register on", [step_set("ТелВРегСвед", True)], "ВыборРегСвед",
+            ("register on", [setting("ТелВРегСвед", True)], "ВыборРегСвед",
              "РодственныеСвязи", True),
             ("link off", [], "ВыборСвязь", "Лицо", False),
-            ("link on", [step_set("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
+            ("link on", [setting("ТелВРегСвед", True)], "ВыборСвязь", "Вид", True),
             ("section off", [], "ВыборТаблицы", "x", False),
-            ("section on", [step_set("ВыборСправочник", "Контрагенты"),
-                            step_set("Флажок_ТелефонВТабличке", True)],
+            ("section on", [setting("ВыборСправочник", "Контрагенты"),
+                            setting("Флажок_ТелефонВТабличке", True)],
              "ВыборТаблицы", "КонтактнаяИнформация", True),
             ("proxy off", [], "ВыборСервер", "proxy.local", False),
-            ("proxy on", [step_set("ВыборИспользоватьПрокси", True)], "ВыборСервер",
+            ("proxy on", [setting("ВыборИспользоватьПрокси", True)], "ВыборСервер",
              "proxy.local", True),
         ]
         for name, before, element, value, reachable in cases:
             with self.subTest(name):
                 try:
-                    run_dialog(before + [step_set(element, value)])
+                    run_dialog(before + [setting(element, value)])
                     self.assertTrue(reachable, "%s was reachable" % element)
                 except S.SessionFailed as failure:
                     self.assertFalse(reachable, str(failure))
                     self.assertIn("недоступен", str(failure))
 
     def test_proxy_port_is_shown_without_digit_grouping(self):
-        _, fields, _ = run_dialog([step_set("ВыборИспользоватьПрокси", True),
-                                   step_set("ВыборПорт", 443128)])
+        _, fields, _ = run_dialog([setting("ВыборИспользоватьПрокси", True),
+                                   setting("ВыборПорт", 443128)])
         self.assertEqual(fields["ВыборПорт"], "443128")
 
     def test_the_two_flags_exclude_each_other(self):
@@ -148,26 +114,26 @@ class OrdinaryDialog(unittest.TestCase):
         for name, first, second in cases:
             with self.subTest(name):
                 transcript, fields, _ = run_dialog(
-                    [step_set("ВыборСправочник", "ФизическиеЛица"), step_set(first, True),
-                     step_set(second, True)])
+                    [setting("ВыборСправочник", "ФизическиеЛица"), setting(first, True),
+                     setting(second, True)])
                 self.assertEqual(messages(transcript)[-1], EXCLUSION)
                 self.assertEqual(fields[first], "Да")
                 self.assertEqual(fields[second], "Нет")
 
     def test_phone_list_follows_where_the_phone_lives(self):
         cases = [
-            ("catalog attributes", [step_set("ВыборСправочник", "ФизическиеЛица")],
+            ("catalog attributes", [setting("ВыборСправочник", "ФизическиеЛица")],
              PERSON_FIELDS),
             ("register resources",
-             [step_set("ТелВРегСвед", True), step_set("ВыборРегСвед", "РодственныеСвязи")],
+             [setting("ТелВРегСвед", True), setting("ВыборРегСвед", "РодственныеСвязи")],
              ["ТелефонРодственника"]),
             ("section attributes",
-             [step_set("ВыборСправочник", "Контрагенты"),
-              step_set("Флажок_ТелефонВТабличке", True),
-              step_set("ВыборТаблицы", "КонтактнаяИнформация")],
+             [setting("ВыборСправочник", "Контрагенты"),
+              setting("Флажок_ТелефонВТабличке", True),
+              setting("ВыборТаблицы", "КонтактнаяИнформация")],
              ["Вид", "Телефон"]),
             ("back to the catalog",
-             [step_set("ТелВРегСвед", True), step_set("ТелВРегСвед", False)], CLIENT_FIELDS),
+             [setting("ТелВРегСвед", True), setting("ТелВРегСвед", False)], CLIENT_FIELDS),
         ]
         for name, steps, phones in cases:
             with self.subTest(name):
@@ -185,8 +151,8 @@ class OrdinaryDialog(unittest.TestCase):
         for name, catalog, register, link, said in cases:
             with self.subTest(name):
                 transcript, fields, lists = run_dialog(
-                    [step_set("ВыборСправочник", catalog), step_set("ТелВРегСвед", True),
-                     step_set("ВыборРегСвед", register)])
+                    [setting("ВыборСправочник", catalog), setting("ТелВРегСвед", True),
+                     setting("ВыборРегСвед", register)])
                 self.assertEqual(fields["ВыборСвязь"], link)
                 self.assertEqual(lists["ВыборСвязь"],
                                  ["Лицо", "Родственник"] if register == "РодственныеСвязи"
@@ -198,29 +164,29 @@ class OrdinaryDialog(unittest.TestCase):
             ("no catalog in the configuration", BARE, [], "Не правильно выбран справочник"),
             ("no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
             ("phone in a register without a link", None,
-             [step_set("ТелВРегСвед", True), step_set("ВыборТелефон", "Представление")],
+             [setting("ТелВРегСвед", True), setting("ВыборТелефон", "Представление")],
              "Не правильно выбрано связующее поле"),
             ("phone in a section without a section", None,
-             [step_set("ВыборТелефон", "Телефон"), step_set("Флажок_ТелефонВТабличке", True)],
+             [setting("ВыборТелефон", "Телефон"), setting("Флажок_ТелефонВТабличке", True)],
              "Не правильно выбрано поле имененем таблицы"),
         ]
         for name, infobase, steps, refusal in cases:
             with self.subTest(name):
                 transcript, fields, _ = run_dialog(
-                    steps + [step_press("Добавить"), step_press("ЗаменитьТекущую")],
+                    steps + [press("Добавить"), press("ЗаменитьТекущую")],
                     infobase=infobase, answers=["Да"])
                 self.assertEqual(messages(transcript)[-2:], [refusal, refusal])
                 self.assertEqual(fields["ТзСправ"], [])
 
     def test_same_catalog_and_phone_twice_is_refused_another_phone_is_not(self):
         transcript, fields, _ = run_dialog([
-            step_set("ВыборТелефон", "Телефон"), step_set("ВыборФИО", "Наименование"),
-            step_set("ВыборСправочникПол", "Пол"), step_set("ВыборДатаРождения", "ДатаРождения"),
-            step_press("Добавить"), step_press("Добавить"),
-            step_set("ВыборТелефон", "Регион"), step_press("Добавить"),
-            step_set("ВыборСправочник", "Контрагенты"), step_set("Флажок_ТелефонВТабличке", True),
-            step_set("ВыборТаблицы", "КонтактнаяИнформация"), step_set("ВыборТелефон", "Телефон"),
-            step_press("Добавить"),
+            setting("ВыборТелефон", "Телефон"), setting("ВыборФИО", "Наименование"),
+            setting("ВыборСправочникПол", "Пол"), setting("ВыборДатаРождения", "ДатаРождения"),
+            press("Добавить"), press("Добавить"),
+            setting("ВыборТелефон", "Регион"), press("Добавить"),
+            setting("ВыборСправочник", "Контрагенты"), setting("Флажок_ТелефонВТабличке", True),
+            setting("ВыборТаблицы", "КонтактнаяИнформация"), setting("ВыборТелефон", "Телефон"),
+            press("Добавить"),
         ])
         self.assertEqual(messages(transcript), [DUPLICATE])
         self.assertEqual(fields["ТзСправ"], [
@@ -234,40 +200,40 @@ class OrdinaryDialog(unittest.TestCase):
 
     def test_a_register_source_keeps_its_register_and_link(self):
         _, fields, _ = run_dialog([
-            step_set("ТелВРегСвед", True), step_set("ВыборСправочник", "ФизическиеЛица"),
-            step_set("ВыборРегСвед", "РодственныеСвязи"),
-            step_set("ВыборТелефон", "ТелефонРодственника"), step_press("Добавить"),
+            setting("ТелВРегСвед", True), setting("ВыборСправочник", "ФизическиеЛица"),
+            setting("ВыборРегСвед", "РодственныеСвязи"),
+            setting("ВыборТелефон", "ТелефонРодственника"), press("Добавить"),
         ])
         self.assertEqual(fields["ТзСправ"], [
             ordinary_row("ФизическиеЛица", "ТелефонРодственника", register="РодственныеСвязи",
                          link="Родственник", in_register=True)])
 
     def test_delete_and_replace_the_current_row(self):
-        add_two = [step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
-                   step_set("ВыборТелефон", "Регион"), step_press("Добавить")]
+        add_two = [setting("ВыборТелефон", "Телефон"), press("Добавить"),
+                   setting("ВыборТелефон", "Регион"), press("Добавить")]
         cases = [
             ("delete the current row",
              [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 0}},
-              step_press("УдалитьСтроку")], [], [["Клиенты", "Регион"]], []),
-            ("delete with no current row", [step_press("УдалитьСтроку")], [],
+              press("УдалитьСтроку")], [], [["Клиенты", "Регион"]], []),
+            ("delete with no current row", [press("УдалитьСтроку")], [],
              [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
             ("replace the current row: the new one goes last",
              [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 0}},
-              step_set("ВыборТелефон", "Наименование"), step_press("ЗаменитьТекущую")], [],
+              setting("ВыборТелефон", "Наименование"), press("ЗаменитьТекущую")], [],
              [["Клиенты", "Регион"], ["Клиенты", "Наименование"]], []),
             ("replace a row by itself is no duplicate",
              [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 1}},
-              step_press("ЗаменитьТекущую")], [],
+              press("ЗаменитьТекущую")], [],
              [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
             ("replace into a duplicate keeps the row",
              [{"step": "selectRow", "element": "ТзСправ", "row": {"index": 1}},
-              step_set("ВыборТелефон", "Телефон"), step_press("ЗаменитьТекущую")], [],
+              setting("ВыборТелефон", "Телефон"), press("ЗаменитьТекущую")], [],
              [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], [DUPLICATE]),
             ("no current row: add at the end on Да",
-             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Да"],
+             [setting("ВыборТелефон", "Пол"), press("ЗаменитьТекущую")], ["Да"],
              [["Клиенты", "Телефон"], ["Клиенты", "Регион"], ["Клиенты", "Пол"]], []),
             ("no current row: nothing on Нет",
-             [step_set("ВыборТелефон", "Пол"), step_press("ЗаменитьТекущую")], ["Нет"],
+             [setting("ВыборТелефон", "Пол"), press("ЗаменитьТекущую")], ["Нет"],
              [["Клиенты", "Телефон"], ["Клиенты", "Регион"]], []),
         ]
         for name, steps, answers, rows, said in cases:
@@ -281,7 +247,7 @@ class OrdinaryDialog(unittest.TestCase):
 
 
 def search_rows(word, form="Определение", client="ordinary", button="Найти"):
-    transcript, fields, _ = run_dialog([step_set("ИскомоеСлово", word), step_press(button)],
+    transcript, fields, _ = run_dialog([setting("ИскомоеСлово", word), press(button)],
                                        form=form, client=client)
     return transcript, fields
 
@@ -350,12 +316,12 @@ class SearchHandsBack(unittest.TestCase):
         for name, word, row, catalog, section, phone, phones in cases:
             with self.subTest(name):
                 transcript, fields, lists = run_dialog([
-                    step_set("ТелВРегСвед", True),
-                    step_command("Определить справочник / регистр"),
-                    step_set("ИскомоеСлово", word), step_press("Найти"),
+                    setting("ТелВРегСвед", True),
+                    command("Определить справочник / регистр"),
+                    setting("ИскомоеСлово", word), press("Найти"),
                     {"step": "chooseRow", "element": "НайденныеСправочники",
                      "row": {"index": row}},
-                    step_press("Добавить"),
+                    press("Добавить"),
                 ])
                 opened = [e["title"] for e in S.events(transcript, "form-opened")]
                 closed = [e["title"] for e in S.events(transcript, "form-closed")]
@@ -380,9 +346,9 @@ class SearchHandsBack(unittest.TestCase):
         for name, word, row, catalog, section, phone, phones in cases:
             with self.subTest(name):
                 transcript, fields, lists = run_dialog([
-                    step_set("ТелефонВРегистре", True),
-                    step_press("ФормаОпределить"),
-                    step_set("ИскомоеСлово", word), step_press("Найти"),
+                    setting("ТелефонВРегистре", True),
+                    press("ФормаОпределить"),
+                    setting("ИскомоеСлово", word), press("Найти"),
                     {"step": "chooseRow", "element": "НайденныеСправочники", "row": row},
                 ], form="НастройкиТонки", client="managed")
                 closed = [e["title"] for e in S.events(transcript, "form-closed")]
@@ -427,22 +393,22 @@ class ManagedDialog(unittest.TestCase):
     def test_selectors_follow_their_flags(self):
         cases = [
             ("register off", [], "РеквизитРегСв", "РодственныеСвязи", False),
-            ("register on", [step_set("ТелефонВРегистре", True)], "РеквизитРегСв",
+            ("register on", [setting("ТелефонВРегистре", True)], "РеквизитРегСв",
              "РодственныеСвязи", True),
             ("link off", [], "СвязьПоПолю", "Вид", False),
-            ("link on", [step_set("ТелефонВРегистре", True)], "СвязьПоПолю", "Вид", True),
-            ("section off", [step_set("РеквизитСправочник", "Контрагенты")], "РеквизитТаблица",
+            ("link on", [setting("ТелефонВРегистре", True)], "СвязьПоПолю", "Вид", True),
+            ("section off", [setting("РеквизитСправочник", "Контрагенты")], "РеквизитТаблица",
              "КонтактнаяИнформация", False),
-            ("section on", [step_set("РеквизитСправочник", "Контрагенты"),
-                            step_set("РеквизитТелВтабл", True)], "РеквизитТаблица",
+            ("section on", [setting("РеквизитСправочник", "Контрагенты"),
+                            setting("РеквизитТелВтабл", True)], "РеквизитТаблица",
              "КонтактнаяИнформация", True),
             ("proxy off", [], "ПроксиПорт", "3128", False),
-            ("proxy on", [step_set("ИспПрокси", True)], "ПроксиПорт", "3128", True),
+            ("proxy on", [setting("ИспПрокси", True)], "ПроксиПорт", "3128", True),
         ]
         for name, before, element, value, reachable in cases:
             with self.subTest(name):
                 try:
-                    self.run_managed(before + [step_set(element, value)])
+                    self.run_managed(before + [setting(element, value)])
                     self.assertTrue(reachable, "%s was reachable" % element)
                 except S.SessionFailed as failure:
                     self.assertFalse(reachable, str(failure))
@@ -455,8 +421,8 @@ class ManagedDialog(unittest.TestCase):
         ]
         for name, first, second in cases:
             with self.subTest(name):
-                transcript, fields, _ = self.run_managed([step_set(first, True),
-                                                          step_set(second, True)])
+                transcript, fields, _ = self.run_managed([setting(first, True),
+                                                          setting(second, True)])
                 self.assertEqual(messages(transcript), [EXCLUSION_MANAGED])
                 self.assertEqual(fields[first], "Да")
                 self.assertEqual(fields[second], "Нет")
@@ -465,24 +431,24 @@ class ManagedDialog(unittest.TestCase):
         cases = [
             ("the flag alone preselects nothing", [], "", []),
             ("two dimensions of the person's type: the first",
-             [step_set("РеквизитСправочник", "ФизическиеЛица"),
-              step_set("РеквизитРегСв", "РодственныеСвязи")], "Лицо", []),
+             [setting("РеквизитСправочник", "ФизическиеЛица"),
+              setting("РеквизитРегСв", "РодственныеСвязи")], "Лицо", []),
             ("a composite dimension",
-             [step_set("РеквизитСправочник", "Контрагенты")], "Объект", []),
+             [setting("РеквизитСправочник", "Контрагенты")], "Объект", []),
             ("none of the catalog's type: a warning box",
-             [step_set("РеквизитРегСв", "РодственныеСвязи")], "", [NO_LINK]),
+             [setting("РеквизитРегСв", "РодственныеСвязи")], "", [NO_LINK]),
         ]
         for name, steps, link, said in cases:
             with self.subTest(name):
-                transcript, fields, _ = self.run_managed([step_set("ТелефонВРегистре", True)] +
+                transcript, fields, _ = self.run_managed([setting("ТелефонВРегистре", True)] +
                                                          steps)
                 self.assertEqual(fields["СвязьПоПолю"], link)
                 self.assertEqual(warnings(transcript), said)
 
     def test_values_stay_when_lists_are_refilled(self):
         _, fields, lists = self.run_managed([
-            step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитФИО", "Наименование"),
-            step_set("РеквизитСправочник", "ФизическиеЛица"),
+            setting("РеквизитТелефон", "Телефон"), setting("РеквизитФИО", "Наименование"),
+            setting("РеквизитСправочник", "ФизическиеЛица"),
         ])
         self.assertEqual(fields["РеквизитТелефон"], "Телефон")
         self.assertEqual(fields["РеквизитФИО"], "Наименование")
@@ -493,29 +459,29 @@ class ManagedDialog(unittest.TestCase):
             ("no catalog in the configuration", BARE, [], "Не правильно выбран справочник"),
             ("no phone field", None, [], "Не правильно выбрано поле с номером телефона"),
             ("no register in the configuration", NO_REGISTERS,
-             [step_set("РеквизитТелефон", "Телефон"), step_set("ТелефонВРегистре", True)],
+             [setting("РеквизитТелефон", "Телефон"), setting("ТелефонВРегистре", True)],
              "Не выбрано поле с регистром сведений"),
             ("phone in a register without a link", None,
-             [step_set("ТелефонВРегистре", True), step_set("РеквизитТелефон", "Представление")],
+             [setting("ТелефонВРегистре", True), setting("РеквизитТелефон", "Представление")],
              "Не выбрано связующее поле"),
             ("phone in a section without a section", None,
-             [step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитТелВтабл", True)],
+             [setting("РеквизитТелефон", "Телефон"), setting("РеквизитТелВтабл", True)],
              "Не выбрана табличная часть"),
         ]
         for name, infobase, steps, refusal in cases:
             with self.subTest(name):
-                transcript, fields, _ = self.run_managed(steps + [step_press("Добавить")],
+                transcript, fields, _ = self.run_managed(steps + [press("Добавить")],
                                                          infobase=infobase)
                 self.assertEqual(messages(transcript), [refusal])
                 self.assertEqual(fields["ТзСправочник"], [])
 
     def test_sources_added_deleted_cleared(self):
         add = [
-            step_set("РеквизитТелефон", "Телефон"), step_set("РеквизитФИО", "Наименование"),
-            step_press("Добавить"), step_press("Добавить"),
-            step_set("РеквизитСправочник", "ФизическиеЛица"), step_set("ТелефонВРегистре", True),
-            step_set("РеквизитРегСв", "РодственныеСвязи"),
-            step_set("РеквизитТелефон", "ТелефонРодственника"), step_press("Добавить"),
+            setting("РеквизитТелефон", "Телефон"), setting("РеквизитФИО", "Наименование"),
+            press("Добавить"), press("Добавить"),
+            setting("РеквизитСправочник", "ФизическиеЛица"), setting("ТелефонВРегистре", True),
+            setting("РеквизитРегСв", "РодственныеСвязи"),
+            setting("РеквизитТелефон", "ТелефонРодственника"), press("Добавить"),
         ]
         first = managed_row("Телефон", full_name="Наименование")
         second = managed_row("ТелефонРодственника", register="РодственныеСвязи", link="Лицо",
@@ -524,8 +490,8 @@ class ManagedDialog(unittest.TestCase):
             ("added, the duplicate refused", [], [first, second], [DUPLICATE]),
             ("the current row deleted",
              [{"step": "selectRow", "element": "ТзСправочник", "row": 0},
-              step_press("Удалить")], [second], [DUPLICATE]),
-            ("cleared", [step_press("Очистить")], [], [DUPLICATE]),
+              press("Удалить")], [second], [DUPLICATE]),
+            ("cleared", [press("Очистить")], [], [DUPLICATE]),
         ]
         for name, steps, rows, said in cases:
             with self.subTest(name):
@@ -548,7 +514,7 @@ class OrdinaryThroughMainForm(unittest.TestCase):
     }}}
 
     def run_main(self, steps, answers=()):
-        transcript, end = S.run_session("8.3", [step_command("Настройки")] + steps,
+        transcript, end = S.run_session("8.3", [command("Настройки")] + steps,
                                         answers=answers, saved=self.SAVED)
         no_script_errors(transcript)
         return transcript, end
@@ -570,8 +536,8 @@ class OrdinaryThroughMainForm(unittest.TestCase):
         # whose list is the register's dimensions, and the phone field is
         # already chosen, so one link makes a source the dialog accepts.
         transcript, end = self.run_main([
-            step_set("ВыборСвязь", "Родственник"), step_press("Добавить"),
-            step_command("Сохранить"), {"step": "close"}])
+            setting("ВыборСвязь", "Родственник"), press("Добавить"),
+            command("Сохранить"), {"step": "close"}])
         opened = S.events(transcript, "form-opened")
         self.assertEqual([(e["title"], e["modal"]) for e in opened][1:],
                          [("Настройки", True)])
@@ -583,20 +549,20 @@ class OrdinaryThroughMainForm(unittest.TestCase):
 
     def test_close_keeps_login_and_password_and_drops_the_rest(self):
         cases = [
-            ("Закрыть", step_command("Закрыть"), False),
-            ("Сохранить", step_command("Сохранить"), True),
+            ("Закрыть", command("Закрыть"), False),
+            ("Сохранить", command("Сохранить"), True),
         ]
         # The password is stored protected: compare with the value stored
         # when nothing was changed.
-        _, untouched = self.run_main([step_command("Закрыть"), {"step": "close"}])
+        _, untouched = self.run_main([command("Закрыть"), {"step": "close"}])
         unchanged_password = self.saved_values(untouched)["Поле_Пароль"]
         for name, last, saved in cases:
             with self.subTest(name):
                 transcript, end = self.run_main([
-                    step_set("Поле_Логин", "other"), step_set("Поле_Пароль", "secret"),
-                    step_set("ВыборСправочник", "Клиенты"), step_set("ТелВРегСвед", False),
-                    step_set("ВыборТелефон", "Телефон"), step_press("Добавить"),
-                    step_set("ВыборСерверОтправки", "127.0.0.1:1"),
+                    setting("Поле_Логин", "other"), setting("Поле_Пароль", "secret"),
+                    setting("ВыборСправочник", "Клиенты"), setting("ТелВРегСвед", False),
+                    setting("ВыборТелефон", "Телефон"), press("Добавить"),
+                    setting("ВыборСерверОтправки", "127.0.0.1:1"),
                     last, {"step": "close"}])
                 values = self.saved_values(end)
                 self.assertEqual(values["Поле_Логин"], "other")
@@ -617,8 +583,8 @@ class OrdinaryThroughMainForm(unittest.TestCase):
         saved = {"Оператор": {"values": {"Поле_Логин": "demo", "ТелефонВРегистре": True,
                                          "РеквизитСправочник": "Абоненты",
                                          "РеквизитТелефон": "Телефон"}}}
-        transcript, end = S.run_session("8.3", [step_command("Настройки"), step_press("Добавить"),
-                                                step_command("Сохранить"), {"step": "close"}],
+        transcript, end = S.run_session("8.3", [command("Настройки"), press("Добавить"),
+                                                command("Сохранить"), {"step": "close"}],
                                         saved=saved, infobase=NO_REGISTERS)
         no_script_errors(transcript)
         self.assertEqual(messages(transcript),
@@ -628,10 +594,10 @@ class OrdinaryThroughMainForm(unittest.TestCase):
     def test_a_search_hit_becomes_the_saved_source(self):
         # The search form opens modally over the modal dialog.
         transcript, end = self.run_main([
-            step_command("Определить справочник / регистр"),
-            step_set("ИскомоеСлово", "+7495"), step_press("Найти"),
+            command("Определить справочник / регистр"),
+            setting("ИскомоеСлово", "+7495"), press("Найти"),
             {"step": "chooseRow", "element": "НайденныеСправочники", "row": {"index": 0}},
-            step_press("Добавить"), step_command("Сохранить"), {"step": "close"}])
+            press("Добавить"), command("Сохранить"), {"step": "close"}])
         opened = [(e["title"], e["modal"]) for e in S.events(transcript, "form-opened")]
         self.assertEqual(opened[1:], [("Настройки", True), ("Определение справочника", True)])
         values = self.saved_values(end)
@@ -644,12 +610,12 @@ class OrdinaryThroughMainForm(unittest.TestCase):
 
     def test_saved_proxy_and_gateway_settings_are_copied_back(self):
         _, end = self.run_main([
-            step_set("ВыборИспользоватьПрокси", True), step_set("ВыборСервер", "proxy.local"),
-            step_set("ВыборПорт", 3128), step_set("ВыборПользователь", "agent"),
-            step_set("ВыборПароль", "proxy-secret"), step_set("ИспользоватьССЛ23", True),
-            step_set("ВыборСерверАккаунта", "127.0.0.1:8"), step_set("ВыборПол", "Пол"),
-            step_set("ВыборФИО", "Наименование"),
-            step_command("Сохранить"), {"step": "close"}])
+            setting("ВыборИспользоватьПрокси", True), setting("ВыборСервер", "proxy.local"),
+            setting("ВыборПорт", 3128), setting("ВыборПользователь", "agent"),
+            setting("ВыборПароль", "proxy-secret"), setting("ИспользоватьССЛ23", True),
+            setting("ВыборСерверАккаунта", "127.0.0.1:8"), setting("ВыборПол", "Пол"),
+            setting("ВыборФИО", "Наименование"),
+            command("Сохранить"), {"step": "close"}])
         values = self.saved_values(end)
         self.assertEqual(values["РеквизитИспПрокси"], True)
         self.assertEqual(values["РеквизитСервер"], "proxy.local")
@@ -679,14 +645,14 @@ class ManagedThroughMainForm(unittest.TestCase):
                                       })}}]}}
 
     def run_main(self, steps):
-        transcript, end = S.run_session("8.3", [step_press("ФормаНастройки")] + steps,
+        transcript, end = S.run_session("8.3", [press("ФормаНастройки")] + steps,
                                         client="managed", saved=self.SAVED)
         no_script_errors(transcript)
         return transcript, end
 
     def test_parameters_come_in(self):
         _, end = self.run_main([])
-        dialog = form_of(end, "Настройки")
+        dialog = form_titled(end, "Настройки")
         fields, lists = dialog["fields"], dialog["choiceLists"]
         self.assertEqual(fields["Логин"], "demo")
         self.assertEqual(fields["РеквизитСправочник"], "ФизическиеЛица")
@@ -699,8 +665,8 @@ class ManagedThroughMainForm(unittest.TestCase):
 
     def test_saved_settings_reach_the_main_form(self):
         transcript, end = self.run_main([
-            step_set("Логин", "other"), step_set("СвязьПоПолю", "Родственник"),
-            step_press("Добавить"), step_press("ФормаСохранить"), {"step": "close"}])
+            setting("Логин", "other"), setting("СвязьПоПолю", "Родственник"),
+            press("Добавить"), press("ФормаСохранить"), {"step": "close"}])
         self.assertEqual(messages(transcript), [])
         closed = [e["title"] for e in S.events(transcript, "form-closed")]
         self.assertEqual(closed, ["Настройки", "Отправка СМС"])
