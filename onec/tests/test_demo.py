@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import onec_session as s
+import onec_steps as st
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ONEC = os.path.dirname(HERE)
@@ -25,16 +26,8 @@ NORTH = [("+79160000001", "Здравствуйте, Иван! Скидка 10% 
          ("+79160000003", "Здравствуйте, Пётр! Скидка 10% до пятницы."),
          ("+70000000001", "")]
 
-gateway = None
-
-
-def setUpModule():
-    global gateway
-    gateway = s.Gateway()
-
-
-def tearDownModule():
-    gateway.stop()
+gateway = st.ModuleGateway()
+setUpModule, tearDownModule = gateway.start, gateway.stop
 
 
 def layouts_complete(build):
