@@ -4,10 +4,11 @@ file."""
 import unittest
 
 import onec_session as s
+import onec_steps as st
+from onec_steps import command, setting, texts
 
 BUILD = "8.1"
-BAR = "ОсновныеДействияФормы"
-gateway = None
+gateway = st.ModuleGateway()
 
 CLIENTS = {"ИмяСправочника": "Клиенты", "ПолеСФИО": "Наименование",
            "ПолеСНомеромТелефона": "Телефон", "ПолеСПолом": "Пол", "Активный": True}
@@ -24,14 +25,6 @@ def saved(**values):
     return s.ordinary_saved(gateway, **base)
 
 
-def command(*path):
-    return {"step": "command", "element": BAR, "path": list(path)}
-
-
-def set_field(element, value):
-    return {"step": "set", "element": element, "value": value}
-
-
 def run(steps, answers=(), with_addin=True, **values):
     transcript, end = s.run_session(BUILD, steps, answers, saved=saved(**values),
                                     with_addin=with_addin)
@@ -42,17 +35,7 @@ def status(transcript):
     return s.last_status(transcript, "СтатусСтрока")
 
 
-def texts(transcript, kind):
-    return [e["text"] for e in s.events(transcript, kind)]
-
-
-def setUpModule():
-    global gateway
-    gateway = s.Gateway()
-
-
-def tearDownModule():
-    gateway.stop()
+setUpModule, tearDownModule = gateway.start, gateway.stop
 
 
 # Clients of the demo infobase with a phone, in the catalog's order.
@@ -66,12 +49,12 @@ class Send(unittest.TestCase):
         gateway.reset()
 
     def compose(self, text="Акция", signature="INFO"):
-        return [set_field("ТекстСМС", text), set_field("ВыборПодпись", signature)]
+        return [setting("ТекстСМС", text), setting("ВыборПодпись", signature)]
 
     def test_two_phases_carry_the_two_channel_flags(self):
         steps = self.compose("Здравствуйте, %i% %o%!") + [
-            set_field("ОплатаТолькоЗаДоставленные", True),
-            set_field("ДопНомера", "+70000000001\n\n  +70000000002  "),
+            setting("ОплатаТолькоЗаДоставленные", True),
+            setting("ДопНомера", "+70000000001\n\n  +70000000002  "),
             command("Отправить")]
         transcript, _ = run(steps, ["Да"])
         check, send = gateway.journal()
@@ -107,8 +90,8 @@ class Send(unittest.TestCase):
 
     def test_dearer_channel_flag_and_scheduled_moment(self):
         steps = self.compose() + [
-            set_field("ОтправкаПоДорогомуКаналу", True), set_field("ДатаОтправки_Флажок", True),
-            set_field("ДатаОтправки", "2024-03-16T09:05:07"), command("Отправить")]
+            setting("ОтправкаПоДорогомуКаналу", True), setting("ДатаОтправки_Флажок", True),
+            setting("ДатаОтправки", "2024-03-16T09:05:07"), command("Отправить")]
         run(steps, ["Да"])
         for request in gateway.journal():
             self.assertEqual(request.names()[3:8], ["datetime", "source", "action",
@@ -142,8 +125,8 @@ class Send(unittest.TestCase):
         for name, flag, date, expected, flag_shown in cases:
             with self.subTest(name):
                 gateway.reset()
-                steps = self.compose() + [set_field("ДатаОтправки_Флажок", flag),
-                                          set_field("ДатаОтправки", date), command("Отправить")]
+                steps = self.compose() + [setting("ДатаОтправки_Флажок", flag),
+                                          setting("ДатаОтправки", date), command("Отправить")]
                 _, end = run(steps, ["Да"])
                 for request in gateway.journal():
                     self.assertEqual(request.value("datetime"), expected)
@@ -156,7 +139,7 @@ class Send(unittest.TestCase):
             {"step": "press", "element": "ДобавитьГруппу"},
             {"step": "pick", "items": ["VIP"]},
             {"step": "close"},
-            set_field("ПолФизЛиц", "Женский"), command("Отправить")]
+            setting("ПолФизЛиц", "Женский"), command("Отправить")]
         transcript, _ = run(steps, ["Клиенты", "Нет"])
         (check,) = gateway.journal()
         self.assertEqual(check.recipients(), [("+79160000002", "")])
@@ -166,13 +149,13 @@ class Send(unittest.TestCase):
 
     def test_refusals_before_anything_is_posted(self):
         cases = [
-            ("no sender name", [set_field("ТекстСМС", "Акция")], {}, "Выберте подпись"),
+            ("no sender name", [setting("ТекстСМС", "Акция")], {}, "Выберте подпись"),
             ("no login", self.compose(), {"Поле_Логин": ""}, "Введите логин"),
             ("no password", self.compose(), {"Поле_Пароль": ""}, "Введите пароль"),
-            ("no text", [set_field("ВыборПодпись", "INFO")], {}, "Введите текст СМС"),
+            ("no text", [setting("ВыборПодпись", "INFO")], {}, "Введите текст СМС"),
             ("no sources", self.compose(), {"ТзСправ": sources_text([])}, "Выберите справочник"),
             ("only extra numbers, none typed",
-             self.compose() + [set_field("ОтправлятьТолькоДоп", True)],
+             self.compose() + [setting("ОтправлятьТолькоДоп", True)],
              {"ТзСправ": sources_text([])}, "Ни выбрано ни одного номера для отправки"),
             ("no active source and no extra numbers", self.compose(),
              {"ТзСправ": sources_text([dict(CLIENTS, Активный=False)])},
@@ -191,7 +174,7 @@ class Send(unittest.TestCase):
         cases = [
             ("placeholder without a full-name field", self.compose("Привет, %f%"), no_name,
              "Выберите поле справочника с ФИО"),
-            ("sex filter without a sex field", self.compose() + [set_field("ПолФизЛиц", "Мужской")],
+            ("sex filter without a sex field", self.compose() + [setting("ПолФизЛиц", "Мужской")],
              no_sex, "Выберите поле в справочнике с полом"),
         ]
         for name, steps, row, text in cases:
@@ -202,8 +185,8 @@ class Send(unittest.TestCase):
                 self.assertEqual(gateway.journal(), [])
 
     def test_only_extra_numbers_run_no_query(self):
-        steps = self.compose() + [set_field("ОтправлятьТолькоДоп", True),
-                                  set_field("ДопНомера", "+70000000001 +70000000002"),
+        steps = self.compose() + [setting("ОтправлятьТолькоДоп", True),
+                                  setting("ДопНомера", "+70000000001 +70000000002"),
                                   command("Отправить")]
         transcript, _ = run(steps, ["Нет"])
         self.assertEqual(s.events(transcript, "query"), [])
@@ -277,9 +260,9 @@ class Account(unittest.TestCase):
         steps = [command("Отчеты")]
         if pick:
             steps += [{"step": "selectRow", "element": "ТабличноеПоле1", "row": {"index": 1}},
-                      {"step": "command", "element": BAR, "path": ["Выбрать"]}]
+                      command("Выбрать")]
         else:
-            steps += [{"step": "command", "element": BAR, "path": ["Закрыть"]}]
+            steps += [command("Закрыть")]
         return run(steps, period_answers + ([{"cancel": True}] if pick else []))
 
     def test_mailings_all_then_the_delivery_report_with_add_in_captions(self):
@@ -380,7 +363,7 @@ class AddIn(unittest.TestCase):
 
     def test_without_the_add_in_every_operation_refuses(self):
         operations = ["Отправить", "Получить подписи", "Баланс", "Отчеты", "Платежи"]
-        steps = [set_field("ТекстСМС", "Акция"), set_field("ВыборПодпись", "INFO")]
+        steps = [setting("ТекстСМС", "Акция"), setting("ВыборПодпись", "INFO")]
         steps += [command(o) for o in operations]
         transcript, _ = run(steps, with_addin=False)
         lines = s.status_lines(transcript, "СтатусСтрока")

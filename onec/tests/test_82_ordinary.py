@@ -4,15 +4,16 @@ gateway simulator through the real add-in module beside the processing file."""
 import unittest
 
 import onec_session as s
+import onec_steps as st
 import test_81 as ordinary
+from onec_steps import command, setting, texts
 
 BUILD = "8.2"
-gateway = None
+gateway = st.ModuleGateway()
 
 CLIENTS = ordinary.CLIENTS
 ENVELOPE = ordinary.ENVELOPE
-command, set_field, status, texts = (ordinary.command, ordinary.set_field, ordinary.status,
-                                     ordinary.texts)
+status = ordinary.status
 
 
 def saved(**values):
@@ -26,13 +27,7 @@ def run(steps, answers=(), with_addin=True, **values):
     return s.run_session(BUILD, steps, answers, saved=saved(**values), with_addin=with_addin)
 
 
-def setUpModule():
-    global gateway
-    gateway = s.Gateway()
-
-
-def tearDownModule():
-    gateway.stop()
+setUpModule, tearDownModule = gateway.start, gateway.stop
 
 
 class Send(unittest.TestCase):
@@ -41,12 +36,12 @@ class Send(unittest.TestCase):
 
     def test_channel_goes_as_one_element_in_both_phases(self):
         cases = [("default on opening", [], "0"),
-                 ("alternative", [set_field("ОтправкаПоДорогомуКаналу",
-                                            "Альтернативный канал")], "2")]
+                 ("alternative", [setting("ОтправкаПоДорогомуКаналу",
+                                          "Альтернативный канал")], "2")]
         for name, choose, channel in cases:
             with self.subTest(name):
                 gateway.reset()
-                steps = [set_field("ТекстСМС", "Акция"), set_field("ВыборПодпись", "INFO")]
+                steps = [setting("ТекстСМС", "Акция"), setting("ВыборПодпись", "INFO")]
                 transcript, _ = run(steps + choose + [command("Отправить")], ["Да"])
                 check, send = gateway.journal()
                 for request, action in ((check, "check"), (send, "send")):
@@ -66,7 +61,7 @@ class Send(unittest.TestCase):
                   "ИмяРегистрСведений": "КонтактнаяИнформация",
                   "ПолеСНомеромТелефона": "Представление", "СвязьПоПолю": "Объект",
                   "Активный": True}
-        steps = [set_field("ТекстСМС", "Акция"), set_field("ВыборПодпись", "INFO"),
+        steps = [setting("ТекстСМС", "Акция"), setting("ВыборПодпись", "INFO"),
                  command("Отправить")]
         run(steps, ["Нет"], ТзСправ=s.sources_text([partners, people]))
         (check,) = gateway.journal()
@@ -88,7 +83,7 @@ class Send(unittest.TestCase):
         self.assertEqual(end["forms"][0]["fields"]["Версия"], "v 1.0.9")
 
     def test_refusal_of_the_check_ends_the_send(self):
-        steps = [set_field("ТекстСМС", "Акция"), set_field("ВыборПодпись", "INFO"),
+        steps = [setting("ТекстСМС", "Акция"), setting("ВыборПодпись", "INFO"),
                  command("Отправить")]
         transcript, _ = run(steps, Поле_Пароль="wrong")
         self.assertEqual(texts(transcript, "warning"), ["Неверный логин или пароль"])
@@ -155,9 +150,9 @@ class Account(unittest.TestCase):
         incoming = command("Принятые СМС", "Прочитать входящие СМС")
         cases = [
             ("all numbers, a period", [], [period], None, ("2026-11-01", "2026-12-31")),
-            ("all numbers by name", [set_field("ВыборАренда", "Все")], [{"cancel": True}],
+            ("all numbers by name", [setting("ВыборАренда", "Все")], [{"cancel": True}],
              None, None),
-            ("one number", [set_field("ВыборАренда", "+79005550002")], [{"cancel": True}],
+            ("one number", [setting("ВыборАренда", "+79005550002")], [{"cancel": True}],
              "+79005550002", None),
         ]
         for name, choose, answers, number, dates in cases:
