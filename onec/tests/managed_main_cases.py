@@ -299,7 +299,8 @@ class ExchangeFailureCases:
 
     def test_time_out_in_red(self):
         self.gateway.arm("/balance.xml", "slow", delay_ms=4000)
-        transcript, _, errors = self.session([press("ФормаБаланс")], [], self.saved(ТаймаутОбмена=1))
+        transcript, _, errors = self.session([press("ФормаБаланс")], [],
+                                             self.saved(ТаймаутОбмена=1))
         self.assertNoErrors(errors)
         text, colour = last_status(transcript, STATUS)
         self.assertEqual(colour, RED)
@@ -372,8 +373,8 @@ class AccountCases:
         for name, inside in cases:
             with self.subTest(name):
                 self.gateway.reset()
-                transcript, end, errors = self.session([press("ФормаПолныйОтчет")] + inside + [CLOSE],
-                                                       [], self.saved())
+                transcript, end, errors = self.session(
+                    [press("ФормаПолныйОтчет")] + inside + [CLOSE], [], self.saved())
                 self.assertNoErrors(errors)
                 self.assertEqual([r.target for r in self.gateway.journal()], ["/report.xml"])
                 self.assertEqual(open_forms(end), [MAIN])
@@ -492,7 +493,8 @@ class RecipientListCases:
     def test_chosen_group_selects_its_hierarchy(self):
         steps = [press("КнопкаДобавитьГруппу"), st.pick("VIP"), CLOSE] \
             + compose("Привет, %i%!") + [SEND]
-        transcript, _, errors = self.session(steps, self.LIST_ANSWERS + ["Нет"], self.saved(source()))
+        transcript, _, errors = self.session(steps, self.LIST_ANSWERS + ["Нет"],
+                                             self.saved(source()))
         self.assertNoErrors(errors)
         self.assertEqual(events(transcript, "form-opened")[1]["form"],
                          "Справочник.Клиенты.ФормаВыбораГруппы")
@@ -687,8 +689,9 @@ class ProbeCases:
                     values = self.saved(Логин="empty", Пароль="empty-password")
                 elif fault:
                     self.gateway.arm(fault[0], fault[1], **fault[2])
-                transcript, _, errors = self.session(steps + [press("ПробаФайлов")], answers, values,
-                                                     extra={"processing": self.processing})
+                transcript, _, errors = self.session(
+                    steps + [press("ПробаФайлов")], answers, values,
+                    extra={"processing": self.processing})
                 self.assertNoErrors(errors)
                 self.assertTrue(self.gateway.journal())
                 self.assertEqual([m["text"] for m in events(transcript, "message")],
