@@ -11,16 +11,11 @@ A test module starts one simulator for all its cases:
 import json
 import unittest
 
-from onec_session import (Gateway, events, managed_saved, ordinary_saved, run_session,
-                          status_lines, value_table_internal)
+from onec_session import (SOURCE_COLUMNS, Gateway, events, managed_saved, ordinary_saved,
+                          run_session, status_lines, value_table_internal)
 
 PREFIX = "ВнешняяОбработка.ОтправкаСМС.Форма."
 BAR = "ОсновныеДействияФормы"
-
-# Columns of ТзСправочник in 8.2 and 8.3, as the forms save it.
-SOURCE_COLUMNS = ["ИмяСправочника", "ПолеСФИО", "ТелефонВРегистре", "ИмяРегистрСведений",
-                  "ПолеСНомеромТелефона", "ПолеСДатойРождения", "ПолеСПолом", "Активный",
-                  "СвязьПоПолю", "ТелефонВТаблице", "ИмяТаблицы"]
 
 # Every item of Клиенты with a phone, in the catalog's order: groups and the
 # item without a phone are no recipients.
@@ -94,8 +89,9 @@ def compose(text, signature="Магазин", *more, sender="ПолеПодпи�
 
 def source(catalog="Клиенты", phone="Телефон", fio="Наименование", sex="Пол", active=True,
            register="", link="", table=""):
-    """One row of ТзСправочник (8.2, 8.3): the phone in the catalog itself
-    unless a register or a tabular section is named."""
+    """One row of ТзСправочник (8.2, 8.3) in the order of SOURCE_COLUMNS: the
+    phone in the catalog itself unless a register or a tabular section is
+    named."""
     return [catalog, fio, bool(register), register, phone, "", sex, active, link, bool(table),
             table]
 

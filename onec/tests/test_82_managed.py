@@ -11,9 +11,9 @@ import unittest
 
 import managed_main_cases as cases
 import onec_steps as st
-from managed_main_cases import MAIN, SEND
+from managed_main_cases import ADDED, MAIN, SEND
 from onec_session import GREEN, events
-from onec_steps import CLIENTS, CLOSE, compose, open_forms, pick, press, source
+from onec_steps import CLIENTS, CLOSE, compose, open_forms, pick, press, select_row, source
 
 gateway = st.ModuleGateway()
 setUpModule, tearDownModule = gateway.start, gateway.stop
@@ -88,9 +88,7 @@ class RecipientListTests(cases.RecipientListCases, Build):
         self.assertEqual((offered["title"], offered["items"]), ("Выберите справочник", ["Клиенты"]))
         self.assertEqual(events(transcript, "form-opened")[1]["form"],
                          "Справочник.Клиенты.ФормаВыбора")
-        self.assertEqual(shown_statuses(transcript),
-                         [("Элемент справочника успешно добавлен", GREEN)] * 2
-                         + [("Отправляем СМС", GREEN)])
+        self.assertEqual(shown_statuses(transcript), [ADDED] * 2 + [("Отправляем СМС", GREEN)])
         # Two active sources over one catalog: each recipient twice.
         self.assertEqual(self.numbers_sent(), ["+79160000002", "+79160000004"] * 2)
 
@@ -101,22 +99,18 @@ class RecipientListTests(cases.RecipientListCases, Build):
             + compose("Скидки!") + [SEND]
         transcript, _, errors = self.session(steps, ["Клиенты", "Нет"], self.saved(source()))
         self.assertNoErrors(errors)
-        self.assertEqual(shown_statuses(transcript),
-                         [("Элемент справочника успешно добавлен", GREEN)] * 2
-                         + [("Отправляем СМС", GREEN)])
+        self.assertEqual(shown_statuses(transcript), [ADDED] * 2 + [("Отправляем СМС", GREEN)])
         self.assertEqual(self.numbers_sent(), ["+79160000002", "+79160000004"])
 
     def test_repeats_are_kept(self):
         # Смирнова chosen twice is two rows: removing one still leaves her.
         add = [press("КнопкаДобавитьЭлемент"), pick("Смирнова"), pick("Петрова Анна"),
                pick("Смирнова"), CLOSE]
-        remove = [{"step": "selectRow", "element": "ТаблицаПолучатели", "row": 0},
-                  press("КнопкаУдалить")]
+        remove = [select_row("ТаблицаПолучатели", 0), press("КнопкаУдалить")]
         transcript, _, errors = self.session(add + remove + compose("Скидки!") + [SEND],
                                              ["Клиенты", "Нет"], self.saved(source()))
         self.assertNoErrors(errors)
-        added = [s for s in shown_statuses(transcript)
-                 if s[0] == "Элемент справочника успешно добавлен"]
+        added = [s for s in shown_statuses(transcript) if s[0] == ADDED[0]]
         self.assertEqual(len(added), 3)
         self.assertEqual(self.numbers_sent(), ["+79160000002", "+79160000004"])
 
