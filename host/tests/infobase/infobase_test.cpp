@@ -425,6 +425,43 @@ TEST(Infobase, ReferencesAreStableAcrossReloadsAndTheFileKeepsItsConfiguration) 
     std::filesystem::remove(second);
 }
 
+// Finished statements are kept and handed out again for the same SQL: one
+// taken again starts from its first row with no parameter left bound, and two
+// open at once with the same SQL step independently.
+TEST(Database, StatementsTakenAgainStartAfresh) {
+    std::string path = tempPath("statements");
+    {
+        auto db = openSqlite(path, true);
+        db->execute("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+        const std::string sql = "SELECT n FROM t WHERE ?1 IS NULL OR n > ?1 ORDER BY n";
+        auto rows = [&](SqlStatement& st) {
+            std::vector<SqlValue> out;
+            while (st.step())
+                out.push_back(st.column(0));
+            return out;
+        };
+        const std::vector<SqlValue> all = {int64_t(1), int64_t(2), int64_t(3)};
+        {
+            auto first = db->prepare(sql);
+            first->bind(1, int64_t(1));
+            ASSERT_TRUE(first->step());
+            auto second = db->prepare(sql);
+            EXPECT_EQ(rows(*second), all);
+            ASSERT_TRUE(first->step());
+            EXPECT_EQ(first->column(0), SqlValue(int64_t(3)));
+        } // the first one dropped in the middle of its rows, its parameter bound
+        for (int round = 0; round < 2; ++round) {
+            auto again = db->prepare(sql);
+            EXPECT_EQ(rows(*again), all) << "round " << round;
+        }
+        db->execute("INSERT INTO t VALUES (4)");
+        EXPECT_EQ(rows(*db->prepare(sql)).size(), 4u);
+        db->execute("ALTER TABLE t ADD COLUMN m INTEGER");
+        EXPECT_EQ(rows(*db->prepare(sql)).size(), 4u) << "kept across a schema change";
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(Infobase, OpeningSomethingElseSaysWhat) {
     EXPECT_THROW(Infobase::open(tempPath("missing")), DatabaseError);
 }

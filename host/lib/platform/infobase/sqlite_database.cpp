@@ -1,6 +1,10 @@
 // The database seam on SQLite.
 #include <sqlite3.h>
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "bsl/core/text.h"
 #include "platform/infobase/database.h"
 
@@ -23,13 +27,66 @@ int compareWithoutCase(void*, int lengthA, const void* a, int lengthB, const voi
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// Finished statements wait here to be run again: the scripts read one row at
+// a time with the same SQL (a reference's attributes, a query run in a loop),
+// and preparing a statement costs far more than running it. SQLite prepares a
+// kept statement afresh by itself when the schema has changed since.
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { close(); }
+
+    sqlite3_stmt* take(const std::string& sql) {
+        auto it = idle_.find(sql);
+        if (it == idle_.end() || it->second.empty()) return nullptr;
+        sqlite3_stmt* stmt = it->second.back();
+        it->second.pop_back();
+        --count_;
+        return stmt;
+    }
+
+    // False when the statement is not kept: the caller finalizes it.
+    bool keep(const std::string& sql, sqlite3_stmt* stmt) {
+        if (closed_ || count_ >= kLimit) return false;
+        idle_[sql].push_back(stmt);
+        ++count_;
+        return true;
+    }
+
+    // Before the database closes: SQLite closes no database that still has
+    // statements.
+    void close() {
+        for (auto& [sql, stmts] : idle_)
+            for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+        idle_.clear();
+        count_ = 0;
+        closed_ = true;
+    }
+
+private:
+    static constexpr size_t kLimit = 64; // query texts built by scripts vary
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+    size_t count_ = 0;
+    bool closed_ = false;
+};
+
 class SqliteStatement : public SqlStatement {
 public:
-    SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
+    SqliteStatement(sqlite3* db, std::shared_ptr<StatementCache> cache, const std::string& sql)
+        : db_(db), cache_(std::move(cache)), sql_(sql) {
+        stmt_ = cache_->take(sql);
+        if (stmt_) return;
         if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
             fail(db, "SQL statement not prepared (" + sql.substr(0, 200) + ")");
     }
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+    ~SqliteStatement() override {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        if (!cache_->keep(sql_, stmt_)) sqlite3_finalize(stmt_);
+    }
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
@@ -87,6 +144,8 @@ public:
 
 private:
     sqlite3* db_;
+    std::shared_ptr<StatementCache> cache_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -106,7 +165,10 @@ public:
             fail(db_, "collation BSL not registered");
         registerQueryFunctions(db_);
     }
-    ~SqliteDatabase() override { sqlite3_close(db_); }
+    ~SqliteDatabase() override {
+        cache_->close();
+        sqlite3_close(db_);
+    }
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
@@ -120,7 +182,7 @@ public:
     }
 
     std::unique_ptr<SqlStatement> prepare(const std::string& sql) override {
-        return std::make_unique<SqliteStatement>(db_, sql);
+        return std::make_unique<SqliteStatement>(db_, cache_, sql);
     }
 
     void begin() override { execute("BEGIN"); }
@@ -128,6 +190,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
 } // namespace
