@@ -258,20 +258,30 @@ bool catalogField(const Reference& ref, const Str& folded, Value& out) {
     const Catalog* c = ref.catalog();
     if (!c) return false;
     const CatalogRow& r = ref.row();
-    auto is = [&](const char* ru, const char* en) {
-        return folded == foldName(u(ru)) || folded == foldName(u(en));
-    };
-    if (is("Наименование", "Description")) {
+    enum Standard { Description, Code, IsFolder, DeletionMark, Parent, Ref, None };
+    // Folded once: a mailing reads a field of every recipient.
+    static const std::vector<std::pair<Str, Str>> names = [] {
+        std::vector<std::pair<Str, Str>> list;
+        for (auto [ru, en] : {std::pair{"Наименование", "Description"}, {"Код", "Code"},
+                              {"ЭтоГруппа", "IsFolder"}, {"ПометкаУдаления", "DeletionMark"},
+                              {"Родитель", "Parent"}, {"Ссылка", "Ref"}})
+            list.emplace_back(foldName(u(ru)), foldName(u(en)));
+        return list;
+    }();
+    int field = None;
+    for (size_t i = 0; i < names.size() && field == None; ++i)
+        if (folded == names[i].first || folded == names[i].second) field = int(i);
+    if (field == Description) {
         out = Value::string(r.description);
-    } else if (is("Код", "Code")) {
+    } else if (field == Code) {
         out = Value::string(r.code);
-    } else if (is("ЭтоГруппа", "IsFolder")) {
+    } else if (field == IsFolder) {
         out = Value::boolean(r.folder);
-    } else if (is("ПометкаУдаления", "DeletionMark")) {
+    } else if (field == DeletionMark) {
         out = Value::boolean(r.deleted);
-    } else if (is("Родитель", "Parent")) {
+    } else if (field == Parent) {
         out = ref.infobase().reference(r.exists ? r.parent : makeRefId(c->typeCode, 0));
-    } else if (is("Ссылка", "Ref")) {
+    } else if (field == Ref) {
         out = ref.infobase().reference(ref.id());
     } else {
         for (size_t i = 0; i < c->attributes.size(); ++i)
