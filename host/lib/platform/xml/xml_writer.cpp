@@ -222,6 +222,10 @@ void XmlWriterObject::begin(Target target, const WriteSettingsObject& settings) 
     writer_.reset();
     buffer_.reset(xmlBufferCreate());
     if (!buffer_) raiseOutOfMemory();
+    // libxml2's default grows the buffer by what each write needs, copying the
+    // whole document again and again as a mailing grows; doubling keeps a
+    // large document linear.
+    xmlBufferSetAllocationScheme(buffer_.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     writer_.reset(xmlNewTextWriterMemory(buffer_.get(), 0));
     if (!writer_) raiseOutOfMemory();
     settings_.encoding = settings.encoding;
