@@ -5,18 +5,8 @@
 
 #include <nomvex/http/HttpClient.h>
 
-#include <filesystem>
-
 namespace nomvex {
 namespace {
-
-std::filesystem::path pathOf(const std::u16string& folder) {
-    // UTF-16 on Windows, UTF-8 elsewhere: what the file system takes.
-    if constexpr (sizeof(std::filesystem::path::value_type) == sizeof(char16_t))
-        return std::filesystem::path(folder);
-    else
-        return std::filesystem::path(text::toUtf8(folder));
-}
 
 class HttpTransport final : public Transport {
 public:
@@ -34,7 +24,7 @@ public:
         client_.setReadTimeout(timeout);
     }
     void setLibraryFolder(const std::u16string& folder) override {
-        client_.setOpenSslFolder(pathOf(folder));
+        client_.setOpenSslFolder(text::toUtf8(folder));
     }
     std::string post(const std::u16string& url, const std::string& body) override {
         try {

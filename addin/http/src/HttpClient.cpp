@@ -75,7 +75,7 @@ struct HttpClient::State {
     std::chrono::milliseconds exchangeTimeout = defaultExchangeTimeout;
     Timeouts timeouts; // of the post under way
     AnswerLimits answerLimits;
-    std::filesystem::path openSslFolder;
+    std::string openSslFolder;
     CookieJar cookies;
     ProxyAuth proxyAuth;
 
@@ -183,7 +183,7 @@ void HttpClient::setReadTimeout(std::chrono::milliseconds timeout) {
 void HttpClient::setMaxAnswerBytes(size_t bytes) {
     state_->answerLimits.bodyBytes = bytes;
 }
-void HttpClient::setOpenSslFolder(std::filesystem::path folder) {
+void HttpClient::setOpenSslFolder(std::string folder) {
     state_->openSslFolder = std::move(folder);
 }
 

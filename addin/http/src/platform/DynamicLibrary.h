@@ -2,7 +2,6 @@
 // with the object.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,9 +9,9 @@ namespace nomvex::http {
 
 class DynamicLibrary {
 public:
-    // Returns null and sets error to the system's text when loading fails.
-    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file,
-                                                std::string& error);
+    // Loads file (UTF-8). Returns null and sets error to the system's text
+    // when loading fails.
+    static std::unique_ptr<DynamicLibrary> open(const std::string& file, std::string& error);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
@@ -23,11 +22,5 @@ private:
     explicit DynamicLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
-
-// A path as UTF-8 text, for messages.
-inline std::string pathText(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 } // namespace nomvex::http

@@ -4,8 +4,7 @@
 
 namespace nomvex::http {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file,
-                                                     std::string& error) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& file, std::string& error) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* text = dlerror();

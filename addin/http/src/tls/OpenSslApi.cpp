@@ -15,21 +15,26 @@ struct Library::Handles {
 
 namespace {
 
-std::string missingMessage(const std::filesystem::path& file, const std::filesystem::path& folder,
+// The file's own name, without its folder.
+std::string fileName(const std::string& file) {
+    const auto cut = file.find_last_of(pathSeparators);
+    return cut == std::string::npos ? file : file.substr(cut + 1);
+}
+
+std::string missingMessage(const std::string& file, const std::string& folder,
                            const std::string& error) {
-    std::string text = "Не удалось загрузить библиотеку OpenSSL " + pathText(file.filename());
-    if (!folder.empty()) text += " из папки " + pathText(folder);
+    std::string text = "Не удалось загрузить библиотеку OpenSSL " + fileName(file);
+    if (!folder.empty()) text += " из папки " + folder;
     return text + ": " + error;
 }
 
-std::unique_ptr<DynamicLibrary> openFirst(const std::vector<std::filesystem::path>& candidates,
-                                          const std::filesystem::path& folder,
-                                          std::string& chosenName) {
+std::unique_ptr<DynamicLibrary> openFirst(const std::vector<std::string>& candidates,
+                                          const std::string& folder, std::string& chosenName) {
     std::string firstError;
     for (const auto& file : candidates) {
         std::string error;
         if (auto library = DynamicLibrary::open(file, error)) {
-            chosenName = pathText(file.filename());
+            chosenName = fileName(file);
             return library;
         }
         if (firstError.empty()) firstError = error;
@@ -163,7 +168,7 @@ std::unique_ptr<Library> Library::load(const OpenSslFiles& files) {
     return library;
 }
 
-const Api& Library::get(const std::filesystem::path& folder) {
+const Api& Library::get(const std::string& folder) {
     std::lock_guard guard(processLock());
     auto& library = processLibrary();
     if (!library) library = load(openSslFiles(folder)).release();

@@ -108,7 +108,7 @@ public:
     // Throws HttpError naming the file and folder when a library is missing,
     // and when the library cannot speak TLS 1.2. A failed load is tried again
     // at the next call.
-    static const Api& get(const std::filesystem::path& folder);
+    static const Api& get(const std::string& folder);
     // Loads a fresh copy from the given files (tests of the loading rules).
     static std::unique_ptr<Library> load(const OpenSslFiles& files);
     // Whether get() has loaded OpenSSL in this process.

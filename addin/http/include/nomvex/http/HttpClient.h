@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,8 +64,8 @@ public:
     // refused before its bytes are held.
     void setMaxAnswerBytes(size_t bytes);
     // Where the OpenSSL libraries are looked for (Windows: libeay32.dll and
-    // ssleay32.dll). Elsewhere the system's OpenSSL is used.
-    void setOpenSslFolder(std::filesystem::path folder);
+    // ssleay32.dll), UTF-8. Elsewhere the system's OpenSSL is used.
+    void setOpenSslFolder(std::string folder);
 
     // POSTs body to url and returns the body of the completed exchange:
     // a 2xx answer, or a redirection that is not followed (empty body).
