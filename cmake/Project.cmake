@@ -47,11 +47,27 @@ if(WIN32)
     target_link_libraries(nomvex_server2003_imports PRIVATE nomvex_warnings)
 endif()
 
-# Copies a built file into the package folder of a Windows preset.
+option(NOMVEX_SHIP_STRIPPED
+    "Ship files without symbols, keeping them in <file>.debug in the build tree" OFF)
+
+# Copies a built file into the package folder of a Windows preset. Stripped
+# (NOMVEX_SHIP_STRIPPED, the win32 preset), the shipped file loses its symbol
+# table and the DWARF that the static C++ runtime brings; both stay in
+# <build dir>/<file>.debug, which the file names in its .gnu_debuglink
+# section (gdb finds them when the two lie side by side).
 function(nomvex_ship target)
     if(NOMVEX_DIST_DIR)
         set_target_properties(${target} PROPERTIES
             RUNTIME_OUTPUT_DIRECTORY ${NOMVEX_DIST_DIR})
+    endif()
+    if(NOMVEX_SHIP_STRIPPED)
+        set(symbols ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:${target}>.debug)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+            COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+            COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${symbols} $<TARGET_FILE:${target}>
+            COMMENT "Stripping ${target} (its symbols stay in the build tree)"
+            VERBATIM)
     endif()
 endfunction()
 

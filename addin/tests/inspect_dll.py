@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks a built Nomvex.dll by inspection, for the targets this machine
 cannot run: PE machine, the four exports by name, the export directory's
-name, the version block 1.0.0.0 and imports of system DLLs only.
+name, the version block 1.0.0.0 and imports of system DLLs only. For the
+shipped file also its size and that it carries no DWARF (.debug_* sections).
 
-usage: inspect_dll.py <Nomvex.dll> <i386|amd64> <objdump>"""
+usage: inspect_dll.py <Nomvex.dll> <i386|amd64> <objdump>
+                      [--max-bytes N] [--no-debug-sections]"""
+import argparse
 import struct
 import subprocess
 import sys
@@ -15,10 +18,34 @@ SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'ole32.dll', 'oleau
                'bcrypt.dll', 'gdi32.dll'}
 
 
+def section_names(objdump, path):
+    """Section names as objdump -h gives them (long names resolved)."""
+    dump = subprocess.run([objdump, '-h', path], capture_output=True, text=True, check=True).stdout
+    return [line.split()[1] for line in dump.splitlines()
+            if line.split() and line.split()[0].isdigit()]
+
+
 def main():
-    path, machine, objdump = sys.argv[1:4]
+    parser = argparse.ArgumentParser()
+    parser.add_argument('path')
+    parser.add_argument('machine', choices=sorted(MACHINES))
+    parser.add_argument('objdump')
+    parser.add_argument('--max-bytes', type=int, help='the largest size the file may have')
+    parser.add_argument('--no-debug-sections', action='store_true',
+                        help='the file must carry no .debug_* section')
+    args = parser.parse_args()
+    path, machine, objdump = args.path, args.machine, args.objdump
     data = open(path, 'rb').read()
     failures = []
+
+    if args.max_bytes is not None and len(data) > args.max_bytes:
+        failures.append(f'{len(data)} bytes, more than {args.max_bytes}')
+    sections = section_names(objdump, path)
+    if '.text' not in sections:
+        failures.append(f'no .text among the sections {sections}: objdump -h not understood')
+    debug = [name for name in sections if name.startswith('.debug')]
+    if args.no_debug_sections and debug:
+        failures.append(f'debugging sections {debug} (the shipped file is stripped)')
 
     pe = struct.unpack_from('<I', data, 0x3C)[0]
     if data[pe:pe + 4] != b'PE\0\0':
@@ -66,7 +93,7 @@ def main():
 
     for failure in failures:
         print(f'{path}: {failure}')
-    print(f'{path}: machine {machine}, exports {names}, imports {imports}')
+    print(f'{path}: machine {machine}, {len(data)} bytes, exports {names}, imports {imports}')
     sys.exit(1 if failures else 0)
 
 
