@@ -70,8 +70,10 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOMVEX_OPENSSL_OTHER_DIR)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     find_program(NOMVEX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+    # Python3_EXECUTABLE, not the imported target: CMake would run that
+    # through the preset's emulator (wine64), which loses the exit status.
     add_test(NAME openssl.pair64.imports
-        COMMAND Python3::Interpreter ${_nomvex_openssl_tests}/pe_imports_test.py
+        COMMAND ${Python3_EXECUTABLE} ${_nomvex_openssl_tests}/pe_imports_test.py
             --objdump ${NOMVEX_PE_OBJDUMP} --machine x86-64 --other ${NOMVEX_OPENSSL_OTHER_DIR})
     add_executable(openssl_pair_load_test ${_nomvex_openssl_tests}/pair_load_test.cpp)
     target_link_libraries(openssl_pair_load_test PRIVATE GTest::gtest nomvex_warnings)
