@@ -42,6 +42,17 @@ jobs="${NOMVEX_JOBS:-2}"
 # TLS 1.2 connection.
 options=(shared no-tests no-legacy no-autoload-config
     "--prefix=C:/Program Files/Common Files/Nomvex/OpenSSL" --openssldir=ssl)
+# Left out because the add-in's client never uses them (docs/openssl.md): it
+# speaks TLS 1.2 over memory BIOs with OpenSSL's default cipher list (ECDHE
+# and DHE with RSA or ECDSA, AES-GCM, ChaCha20-Poly1305, AES-CBC; RSA key
+# exchange), checks the chain against the roots it adds and the host name,
+# and sends SNI. None of the algorithms below is in that list or in its
+# groups and signature algorithms; none of the features is asked for.
+options+=(no-engine no-comp no-srp no-psk no-ssl3 no-dtls no-srtp no-nextprotoneg
+    no-ocsp no-ct no-cms no-cmp no-ts
+    no-aria no-bf no-camellia no-cast no-des no-idea no-rc2 no-rc4 no-seed
+    no-md4 no-mdc2 no-rmd160 no-whirlpool no-blake2 no-siphash no-ocb no-scrypt
+    no-sm2 no-sm3 no-sm4 no-gost no-ec2m)
 # Server 2003 lacks the Vista API (SRW locks, InitOnce, BCrypt, ...);
 # OpenSSL falls back to the older calls when built for 0x0502.
 [ "$variant" = 2003 ] && options+=(-D_WIN32_WINNT=0x0502)

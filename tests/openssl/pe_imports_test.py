@@ -7,10 +7,12 @@
   with msvcrt.dll as its C runtime and no other runtime;
 - the TLS library exports the TLS 1.2 client methods;
 - the Server 2003 pair imports no DLL and no function that Windows Server
-  2003 lacks (the lists are in ../windows/later_windows.py).
+  2003 lacks (the lists are in ../windows/later_windows.py);
+- with --max-bytes, each DLL is at most the size given for its name.
 
 usage: pe_imports_test.py --objdump OBJDUMP --machine i386|x86-64
                           --other DIR [--server2003 DIR]
+                          [--max-bytes libeay32.dll=N --max-bytes ssleay32.dll=N]
 """
 import argparse
 import os
@@ -67,6 +69,17 @@ class PairShape:
         self.assertIn("TLS_client_method", tls.exports)
         self.assertIn("TLSv1_2_client_method", tls.exports)
 
+    def test_size_within_its_bound(self):
+        # The bounds lie a little above what the build's options give, so a
+        # pair that grows back (an option dropped, a release that adds code)
+        # is noticed.
+        if not ARGS.max_bytes:
+            self.skipTest("no size bounds given")
+        for pe in pair(self.folder):
+            name = os.path.basename(pe.path).lower()
+            with self.subTest(dll=pe.path):
+                self.assertLessEqual(os.path.getsize(pe.path), ARGS.max_bytes[name])
+
 
 class OtherPairTest(PairShape, unittest.TestCase):
     pass
@@ -103,7 +116,17 @@ def main():
     parser.add_argument("--machine", required=True, choices=["i386", "x86-64"])
     parser.add_argument("--other", required=True)
     parser.add_argument("--server2003")
+    parser.add_argument("--max-bytes", action="append", default=[], metavar="DLL=BYTES",
+                        help="the largest size the DLL of that name may have")
     ARGS, rest = parser.parse_known_args()
+    bounds = {}
+    for entry in ARGS.max_bytes:
+        name, _, size = entry.partition("=")
+        bounds[name.lower()] = int(size)
+    missing = {"libeay32.dll", "ssleay32.dll"} - set(bounds) if bounds else set()
+    if missing:
+        parser.error("--max-bytes lacks " + ", ".join(sorted(missing)))
+    ARGS.max_bytes = bounds
     OtherPairTest.folder = ARGS.other
     suite = unittest.TestSuite()
     loader = unittest.TestLoader()
