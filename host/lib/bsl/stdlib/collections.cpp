@@ -1,6 +1,8 @@
 // Массив, Структура, Соответствие and the ordering shared by the sorts.
 #include "bsl/stdlib/collections.h"
 
+#include <algorithm>
+
 #include "bsl/stdlib/args.h"
 
 namespace bsl {
@@ -149,22 +151,42 @@ const ClassInfo& KeyValueObject::cls() {
 
 // ---- Структура -----------------------------------------------------------
 
+namespace {
+
+// Compares without folding either side into a new string: structures are
+// looked up on every property access.
+bool sameIgnoringCase(StrView a, StrView b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && toUpper(a[i]) != toUpper(b[i])) return false;
+    return true;
+}
+
+} // namespace
+
 int StructureObject::find(const Str& folded) const {
+    if (keys.size() <= kLinearKeys) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (sameIgnoringCase(keys[i], folded)) return static_cast<int>(i);
+        return -1;
+    }
     auto it = index_.find(folded);
     return it == index_.end() ? -1 : it->second;
 }
 
 void StructureObject::insert(const Str& key, Value value) {
     if (!validKey(key)) raise("Задано неправильное имя атрибута структуры");
-    Str folded = foldName(key);
-    int i = find(folded);
+    int i = keys.size() <= kLinearKeys ? find(key) : find(foldName(key));
     if (i >= 0) {
         values[static_cast<size_t>(i)] = std::move(value);
         return;
     }
-    index_.emplace(folded, static_cast<int>(keys.size()));
     keys.push_back(key);
     values.push_back(std::move(value));
+    if (keys.size() > kLinearKeys + 1)
+        index_.emplace(foldName(key), static_cast<int>(keys.size() - 1));
+    else if (keys.size() == kLinearKeys + 1)
+        reindex();
 }
 
 bool StructureObject::remove(const Str& key) {
@@ -178,6 +200,7 @@ bool StructureObject::remove(const Str& key) {
 
 void StructureObject::reindex() {
     index_.clear();
+    if (keys.size() <= kLinearKeys) return;
     for (size_t i = 0; i < keys.size(); ++i)
         index_.emplace(foldName(keys[i]), static_cast<int>(i));
 }
@@ -366,6 +389,9 @@ void registerStructure(Interpreter& in) {
         if (!a.empty() && !a[0].isUndefined()) {
             size_t i = 1;
             Str keys = presentation(a[0]);
+            size_t count = 1 + static_cast<size_t>(std::count(keys.begin(), keys.end(), U','));
+            s->keys.reserve(count);
+            s->values.reserve(count);
             size_t pos = 0;
             for (;;) {
                 size_t comma = keys.find(U',', pos);

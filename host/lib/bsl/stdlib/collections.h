@@ -55,7 +55,10 @@ public:
     std::vector<Value> values;
 
 private:
-    std::unordered_map<Str, int> index_; // folded key -> position
+    // A few keys are searched in order; more get an index (folded key ->
+    // position), so a structure per row of a mailing costs no hash table.
+    static constexpr size_t kLinearKeys = 8;
+    std::unordered_map<Str, int> index_;
     void reindex();
 };
 
