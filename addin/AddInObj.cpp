@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "text/utf.h"
 
+#include <nomvex/identity.h>
+
 #include <exception>
 #include <new>
 
@@ -391,43 +393,20 @@ HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock) {
 
 // Registration
 
-namespace {
-
-struct RegistryRow {
-    std::u16string key;
-    std::u16string value;
-};
-
-std::u16string classKey() {
-    return std::u16string(u"CLSID\\") + kClsidText;
-}
-
-} // namespace
-
 HRESULT registerServer() {
     std::u16string path = platform::modulePath();
     if (path.empty()) return E_FAIL;
     // InprocServer32 takes the short form when the path holds a space.
     if (path.find(u' ') != std::u16string::npos) path = platform::shortPathName(path);
-    const RegistryRow rows[] = {
-        {classKey(), kDescription},
-        {classKey() + u"\\InprocServer32", path},
-        {kProgId, kDescription},
-        {std::u16string(kProgId) + u"\\Clsid", kClsidText},
-        {classKey() + u"\\ProgID", kProgId},
-    };
-    for (const auto& row : rows)
+    for (const auto& row : identity::registryValues(path))
         if (!platform::registrySetDefaultValue(row.key, row.value)) return E_FAIL;
     return S_OK;
 }
 
 HRESULT unregisterServer() {
-    // Leaves first; a key that is already gone is no failure.
-    platform::registryDeleteKey(classKey() + u"\\ProgID");
-    platform::registryDeleteKey(std::u16string(kProgId) + u"\\Clsid");
-    platform::registryDeleteKey(kProgId);
-    platform::registryDeleteKey(classKey() + u"\\InprocServer32");
-    platform::registryDeleteKey(classKey());
+    // A key that is already gone is no failure.
+    for (const auto& key : identity::registryKeysLeavesFirst<char16_t>())
+        platform::registryDeleteKey(key);
     return S_OK;
 }
 

@@ -13,11 +13,8 @@
 
 namespace nomvex {
 
-// Identity of the class.
+// Identity of the class: the binary form of identity::kClsid.
 extern const CLSID CLSID_AddInObject;
-inline constexpr char16_t kClsidText[] = u"{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}";
-inline constexpr char16_t kProgId[] = u"AddIn.Nomvex";
-inline constexpr char16_t kDescription[] = u"V7 AddIn 2.0";
 inline constexpr char16_t kExtensionName[] = u"Nomvex";
 inline constexpr char16_t kErrorSource[] = u"Nomvex";
 inline constexpr char16_t kTechnologyVersion[] = u"2000";

@@ -6,7 +6,9 @@
 #include "text/utf.h"
 
 #include <gtest/gtest.h>
+#include <nomvex/identity.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +40,19 @@ std::map<std::u16string, std::u16string> defaults() {
     for (const auto& e : compat::registryEntries())
         if (e.hasDefault) out[e.key] = e.defaultValue;
     return out;
+}
+
+// The class is created by its binary identifier and registered by its text:
+// the two must name the same class.
+TEST(Identity, BinaryClassIdIsTheRegisteredText) {
+    const CLSID& c = CLSID_AddInObject;
+    char text[64];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(c.Data1), unsigned{c.Data2}, unsigned{c.Data3},
+                  unsigned{c.Data4[0]}, unsigned{c.Data4[1]}, unsigned{c.Data4[2]},
+                  unsigned{c.Data4[3]}, unsigned{c.Data4[4]}, unsigned{c.Data4[5]},
+                  unsigned{c.Data4[6]}, unsigned{c.Data4[7]});
+    EXPECT_EQ(text, identity::kClsid);
 }
 
 TEST_F(Registration, WritesTheFiveDefaultValues) {

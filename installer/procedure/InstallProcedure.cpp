@@ -1,30 +1,13 @@
 #include "InstallProcedure.h"
 
-#include <array>
+#include <nomvex/identity.h>
 
 namespace nomvex::installer {
 
 namespace {
 
-constexpr wchar_t kProgId[] = L"AddIn.Nomvex";
-constexpr wchar_t kClsid[] = L"{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}";
-constexpr wchar_t kComponentType[] = L"V7 AddIn 2.0";
-
-struct RegistryRow {
-    std::wstring key;
-    std::wstring value;
-};
-
-// Five default values, in the order they are written; nothing else.
-std::array<RegistryRow, 5> RegistryRows(const std::wstring& folder) {
-    const std::wstring classKey = std::wstring(L"CLSID\\") + kClsid;
-    return {{
-        {kProgId, kComponentType},
-        {std::wstring(kProgId) + L"\\Clsid", kClsid},
-        {classKey, kComponentType},
-        {classKey + L"\\InprocServer32", folder + L"\\Nomvex.dll"},
-        {classKey + L"\\ProgID", kProgId},
-    }};
+std::wstring libraryName() {
+    return identity::text<wchar_t>(identity::kLibraryName);
 }
 
 } // namespace
@@ -55,7 +38,7 @@ void InstallProcedure::SaveResourceToFile(const std::wstring& type, const std::w
 }
 
 void InstallProcedure::RegisterAddIn(const std::wstring& folder) {
-    for (const RegistryRow& row : RegistryRows(folder)) {
+    for (const auto& row : identity::registryValues(folder + L"\\" + libraryName())) {
         const std::unique_ptr<RegistryKey> key = registry_.createKey(row.key);
         // The value name is the default one, hence the empty quotes.
         if (!key || !key->setDefaultValue(row.value))
@@ -77,7 +60,7 @@ void InstallProcedure::Run(const InstallInputs& inputs) {
 
     // 1C 8.3 exchanges through the platform itself: no add-in, no OpenSSL.
     if (!inputs.checked83) {
-        SaveResourceToFile(L"SMS", L"DLL", folder + L"\\Nomvex.dll");
+        SaveResourceToFile(L"SMS", L"DLL", folder + L"\\" + libraryName());
         if (inputs.otherWindows) {
             SaveResourceToFile(L"SMS_S", L"DLL", folder + L"\\libeay32.dll");
             SaveResourceToFile(L"SMS_S1", L"DLL", folder + L"\\ssleay32.dll");
