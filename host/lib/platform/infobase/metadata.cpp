@@ -18,40 +18,40 @@ void nameColumns(std::vector<Attribute>& attributes, int& next) {
 
 } // namespace
 
-const Attribute* TabularSection::findAttribute(StrView name) const {
-    return findByName(attributes, name);
+const Attribute* TabularSection::findAttribute(StrView wanted) const {
+    return findByName(attributes, wanted);
 }
 
-const Attribute* Catalog::findAttribute(StrView name) const {
-    return findByName(attributes, name);
+const Attribute* Catalog::findAttribute(StrView wanted) const {
+    return findByName(attributes, wanted);
 }
 
-const TabularSection* Catalog::findTabularSection(StrView name) const {
-    return findByName(tabularSections, name);
+const TabularSection* Catalog::findTabularSection(StrView wanted) const {
+    return findByName(tabularSections, wanted);
 }
 
-int Enumeration::findValue(StrView name) const {
+int Enumeration::findValue(StrView wanted) const {
     for (size_t i = 0; i < values.size(); ++i)
-        if (sameName(values[i].name, name)) return static_cast<int>(i);
+        if (sameName(values[i].name, wanted)) return static_cast<int>(i);
     return -1;
 }
 
-const Attribute* InformationRegister::findField(StrView name) const {
-    if (const Attribute* a = findByName(dimensions, name)) return a;
-    if (const Attribute* a = findByName(resources, name)) return a;
-    return findByName(attributes, name);
+const Attribute* InformationRegister::findField(StrView wanted) const {
+    if (const Attribute* a = findByName(dimensions, wanted)) return a;
+    if (const Attribute* a = findByName(resources, wanted)) return a;
+    return findByName(attributes, wanted);
 }
 
-const Catalog* Configuration::findCatalog(StrView name) const {
-    return findByName(catalogs, name);
+const Catalog* Configuration::findCatalog(StrView wanted) const {
+    return findByName(catalogs, wanted);
 }
 
-const InformationRegister* Configuration::findRegister(StrView name) const {
-    return findByName(registers, name);
+const InformationRegister* Configuration::findRegister(StrView wanted) const {
+    return findByName(registers, wanted);
 }
 
-const Enumeration* Configuration::findEnumeration(StrView name) const {
-    return findByName(enumerations, name);
+const Enumeration* Configuration::findEnumeration(StrView wanted) const {
+    return findByName(enumerations, wanted);
 }
 
 const Catalog* Configuration::catalogByTypeCode(uint32_t code) const {
