@@ -46,10 +46,8 @@ std::array<RegistryValue<Char>, 5> registryValues(const std::basic_string<Char>&
 
 // The keys of those values, the leaves first: the order of removal.
 template <class Char> std::array<std::basic_string<Char>, 5> registryKeysLeavesFirst() {
-    const auto progId = text<Char>(kProgId);
-    const auto classKey = text<Char>("CLSID\\") + text<Char>(kClsid);
-    return {classKey + text<Char>("\\ProgID"), progId + text<Char>("\\Clsid"), progId,
-            classKey + text<Char>("\\InprocServer32"), classKey};
+    auto values = registryValues(std::basic_string<Char>());
+    return {values[4].key, values[1].key, values[0].key, values[3].key, values[2].key};
 }
 
 } // namespace nomvex::identity

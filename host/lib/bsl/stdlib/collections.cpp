@@ -176,6 +176,7 @@ int StructureObject::find(const Str& folded) const {
 
 void StructureObject::insert(const Str& key, Value value) {
     if (!validKey(key)) raise("Задано неправильное имя атрибута структуры");
+    // The search in order ignores case itself; the index wants the folded key.
     int i = keys.size() <= kLinearKeys ? find(key) : find(foldName(key));
     if (i >= 0) {
         values[static_cast<size_t>(i)] = std::move(value);

@@ -40,9 +40,10 @@ public:
 
     sqlite3_stmt* take(const std::string& sql) {
         auto it = idle_.find(sql);
-        if (it == idle_.end() || it->second.empty()) return nullptr;
+        if (it == idle_.end()) return nullptr;
         sqlite3_stmt* stmt = it->second.back();
         it->second.pop_back();
+        if (it->second.empty()) idle_.erase(it); // texts once used are not kept empty
         --count_;
         return stmt;
     }
@@ -59,7 +60,8 @@ public:
     // statements.
     void close() {
         for (auto& [sql, stmts] : idle_)
-            for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+            for (sqlite3_stmt* stmt : stmts)
+                sqlite3_finalize(stmt);
         idle_.clear();
         count_ = 0;
         closed_ = true;
