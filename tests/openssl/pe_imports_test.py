@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the Windows OpenSSL pairs by their PE tables (objdump -p):
+"""Checks the Windows OpenSSL pairs by their PE tables, as objdump -p
+prints them (read by ../windows/pe.py):
 
 - each DLL is for the expected machine and names itself libeay32.dll or
   ssleay32.dll in its export directory;
@@ -21,7 +22,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
-from later_windows import SERVER_2003_FUNCTIONS, PeFile  # noqa: E402
+from later_windows import SERVER_2003_FUNCTIONS, lacking_on  # noqa: E402
+from pe import Dump  # noqa: E402
 
 ARGS = None
 
@@ -34,8 +36,8 @@ OTHER_RUNTIME = re.compile(r"^(msvcr\d+|msvcp\d+|ucrtbase|vcruntime\d+|api-ms-wi
                            r"libgcc_s_.*|libstdc\+\+-.*|libwinpthread-.*)\.dll$")
 
 def pair(folder):
-    return (PeFile(ARGS.objdump, os.path.join(folder, "libeay32.dll")),
-            PeFile(ARGS.objdump, os.path.join(folder, "ssleay32.dll")))
+    return (Dump(ARGS.objdump, os.path.join(folder, "libeay32.dll")),
+            Dump(ARGS.objdump, os.path.join(folder, "ssleay32.dll")))
 
 
 class PairShape:
@@ -48,8 +50,8 @@ class PairShape:
 
     def test_each_library_names_itself(self):
         crypto, tls = pair(self.folder)
-        self.assertEqual(crypto.export_name.lower(), "libeay32.dll")
-        self.assertEqual(tls.export_name.lower(), "ssleay32.dll")
+        self.assertEqual([name.lower() for name in crypto.export_names], ["libeay32.dll"])
+        self.assertEqual([name.lower() for name in tls.export_names], ["ssleay32.dll"])
 
     def test_imports_only_system_dlls_and_the_crypto_library(self):
         crypto, tls = pair(self.folder)
@@ -89,7 +91,7 @@ class Server2003PairTest(PairShape, unittest.TestCase):
     def test_imports_nothing_server_2003_lacks(self):
         for pe in pair(self.folder):
             with self.subTest(dll=pe.path):
-                self.assertEqual(pe.lacking_on("server2003"), [])
+                self.assertEqual(lacking_on(pe.imports, "server2003"), [])
 
 
 class CheckerTest(unittest.TestCase):

@@ -9,7 +9,8 @@ import argparse
 import sys
 import unittest
 
-from later_windows import PeFile
+from later_windows import lacking_on
+from pe import Dump
 
 ARGS = None
 
@@ -18,7 +19,7 @@ class ShippedModulesTest(unittest.TestCase):
     def test_imports_only_what_their_oldest_windows_has(self):
         for module, generation in ARGS.modules:
             with self.subTest(module=module, windows=generation):
-                self.assertEqual(PeFile(ARGS.objdump, module).lacking_on(generation), [])
+                self.assertEqual(lacking_on(Dump(ARGS.objdump, module).imports, generation), [])
 
 
 class ControlTest(unittest.TestCase):
@@ -26,10 +27,10 @@ class ControlTest(unittest.TestCase):
     (Windows 7): each list must name what its generation lacks."""
 
     def test_lists_catch_a_module_that_imports_a_later_function(self):
-        probe = PeFile(ARGS.objdump, ARGS.control)
-        self.assertIn("kernel32.dll!GetTickCount64", probe.lacking_on("server2003"))
-        self.assertIn("kernel32.dll!TryAcquireSRWLockExclusive", probe.lacking_on("server2003"))
-        self.assertEqual(probe.lacking_on("vista"), ["kernel32.dll!TryAcquireSRWLockExclusive"])
+        imports = Dump(ARGS.objdump, ARGS.control).imports
+        self.assertIn("kernel32.dll!GetTickCount64", lacking_on(imports, "server2003"))
+        self.assertIn("kernel32.dll!TryAcquireSRWLockExclusive", lacking_on(imports, "server2003"))
+        self.assertEqual(lacking_on(imports, "vista"), ["kernel32.dll!TryAcquireSRWLockExclusive"])
 
 
 def main():

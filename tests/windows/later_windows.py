@@ -9,9 +9,7 @@ importing any of them is refused by the loader on that Windows, whole.
 - VISTA: Windows Vista SP2 lacks these (they came with Windows 7 or later).
   The OpenSSL pair for the other Windows versions must import none of them.
 
-Also read objdump -p output into a module's imports and exports."""
-import re
-import subprocess
+A module's imports come from pe.Dump (pe.py beside this file)."""
 
 SERVER_2003_DLLS = {"bcrypt.dll", "ncrypt.dll", "dwmapi.dll", "propsys.dll",
                     "dxgi.dll", "d2d1.dll", "dwrite.dll", "ktmw32.dll", "wevtapi.dll"}
@@ -96,40 +94,12 @@ GENERATIONS = {
 }
 
 
-class PeFile:
-    """The parts of `objdump -p` output the checks need."""
-
-    def __init__(self, objdump, path):
-        self.path = path
-        text = subprocess.run([objdump, "-p", path], check=True, capture_output=True,
-                              text=True).stdout
-        match = re.search(r"file format (\S+)", text)
-        self.format = match.group(1) if match else ""
-        match = re.search(r"^Name\s+[0-9a-fA-F]+\s+(\S+)\s*$", text, re.MULTILINE)
-        self.export_name = match.group(1) if match else ""
-        self.imports = {}
-        current = None
-        for line in text.splitlines():
-            dll = re.match(r"^\s*DLL Name:\s*(\S+)", line)
-            if dll:
-                current = self.imports.setdefault(dll.group(1).lower(), set())
-                continue
-            if current is None:
-                continue
-            if not line.strip() or line.startswith("The ") or line.startswith("PE File"):
-                current = None
-                continue
-            entry = re.match(r"^\s*[0-9a-fA-F]+\s+(\d+)\s+(\S+)", line)
-            if entry:
-                current.add(entry.group(2))
-        names = text.partition("[Ordinal/Name Pointer] Table")[2]
-        self.exports = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", names, re.MULTILINE))
-
-    def lacking_on(self, generation):
-        """The imports ("dll" or "dll!function") that Windows of the given
-        generation does not have, sorted."""
-        dlls, functions = GENERATIONS[generation]
-        found = {dll for dll in self.imports if dll in dlls}
-        found |= {"%s!%s" % (dll, name) for dll, names in self.imports.items()
-                  for name in names & functions.get(dll, set())}
-        return sorted(found)
+def lacking_on(imports, generation):
+    """The imports ("dll" or "dll!function") that Windows of the given
+    generation does not have, sorted; imports maps each lower-case DLL name
+    to the names of the functions taken from it, as pe.Dump reads them."""
+    dlls, functions = GENERATIONS[generation]
+    found = {dll for dll in imports if dll in dlls}
+    found |= {"%s!%s" % (dll, name) for dll, names in imports.items()
+              for name in names & functions.get(dll, set())}
+    return sorted(found)
