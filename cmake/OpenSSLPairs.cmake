@@ -59,8 +59,10 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686" AND NOMVEX_OPENSSL_OTHER_DIR AND NOMVE
     find_program(NOMVEX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump i686-w64-mingw32-objdump REQUIRED)
     # The size bounds lie about 4% above what the options of
     # build-openssl-mingw.sh give (3,350,343 and 653,261 bytes for 3.0.20).
+    # Python3_EXECUTABLE as for the 64-bit pair: a host command, whatever
+    # emulator the toolchain names.
     add_test(NAME openssl.pairs.imports
-        COMMAND Python3::Interpreter ${_nomvex_openssl_tests}/pe_imports_test.py
+        COMMAND ${Python3_EXECUTABLE} ${_nomvex_openssl_tests}/pe_imports_test.py
             --objdump ${NOMVEX_PE_OBJDUMP} --machine i386
             --other ${NOMVEX_OPENSSL_OTHER_DIR} --server2003 ${NOMVEX_OPENSSL_2003_DIR}
             --max-bytes libeay32.dll=3500000 --max-bytes ssleay32.dll=680000)
