@@ -71,7 +71,7 @@ bool keepsConnection(const AnswerHead& head) {
 struct HttpClient::State {
     ProxySettings proxy;
     bool followRedirects = false;
-    std::chrono::milliseconds readTimeout{600000};
+    std::chrono::milliseconds readTimeout = defaultReadTimeout;
     std::chrono::milliseconds exchangeTimeout = defaultExchangeTimeout;
     Timeouts timeouts; // of the post under way
     AnswerLimits answerLimits;

@@ -3,6 +3,7 @@
 #include "Digests.h"
 #include "platform/SecurityContext.h"
 #include "TextUtil.h"
+#include "nomvex/http/HttpError.h"
 
 #include <algorithm>
 #include <cstdio>

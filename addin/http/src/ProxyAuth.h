@@ -3,7 +3,7 @@
 // (RFC 7616/2617), Basic (RFC 7617) where allowed, strongest first.
 #pragma once
 
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/ProxySettings.h"
 
 #include <memory>
 

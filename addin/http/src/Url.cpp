@@ -1,6 +1,6 @@
 #include "Url.h"
 
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 #include "TextUtil.h"
 
 #include <charconv>

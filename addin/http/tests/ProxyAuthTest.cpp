@@ -1,5 +1,6 @@
 #include "Digests.h"
 #include "ProxyAuth.h"
+#include "nomvex/http/HttpError.h"
 #include "platform/SecurityContext.h"
 
 #include <gtest/gtest.h>

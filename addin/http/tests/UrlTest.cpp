@@ -1,5 +1,5 @@
 #include "Url.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "../ByteStream.h"
 #include "Timeouts.h"
+#include "nomvex/http/HttpError.h"
 
 #include <chrono>
 #include <memory>

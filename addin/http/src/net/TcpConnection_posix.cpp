@@ -1,7 +1,7 @@
 #include "TcpConnection.h"
 
 #include "NetMessages.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "TcpConnection.h"
 
 #include "NetMessages.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 #include "../platform/WindowsText.h"
 
 #include <winsock2.h>

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "NetMessages.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/DefaultTimeouts.h"
+#include "nomvex/http/HttpError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +16,8 @@
 namespace nomvex::http {
 
 struct Timeouts {
-    std::chrono::milliseconds perWait{600000};
-    std::chrono::milliseconds whole{1800000};
+    std::chrono::milliseconds perWait = defaultReadTimeout;
+    std::chrono::milliseconds whole = defaultExchangeTimeout;
     std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
 
     static Timeouts startingNow(std::chrono::milliseconds perWait,

@@ -1,7 +1,7 @@
 #include "OpenSslApi.h"
 
 #include "../platform/DynamicLibrary.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 
 #include <mutex>
 

@@ -3,45 +3,20 @@
 // and TLS 1.2 through an OpenSSL loaded at the first TLS connection.
 #pragma once
 
+#include "nomvex/http/DefaultTimeouts.h"
+#include "nomvex/http/HttpError.h"
+#include "nomvex/http/ProxySettings.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace nomvex::http {
 
-struct ProxySettings {
-    std::string server; // empty: direct connections
-    int port = 0;
-    std::string user;
-    std::string password;
-    // Whether Basic may answer the proxy's 407 when it offers nothing
-    // stronger. Credentials of any scheme go only in answer to a 407.
-    bool basicAllowed = false;
-};
-
-// Every failure of an exchange. what() is the text the script shows:
-// the status line as received for a refused status, otherwise a message
-// naming what failed and where.
-class HttpError : public std::runtime_error {
-public:
-    explicit HttpError(const std::string& message, int status = 0)
-        : std::runtime_error(message), status_(status) {}
-    // The answer's status code for a status failure, 0 for transport failures.
-    int status() const noexcept { return status_; }
-
-private:
-    int status_;
-};
-
 // Whether a proxy's NTLM and Negotiate challenges can be answered here
 // (through the system's security packages: Windows only).
 bool proxyHandshakesAvailable();
-
-// A whole exchange ends after this, however its peers trickle their bytes:
-// three times the longest single wait.
-inline constexpr std::chrono::milliseconds defaultExchangeTimeout{1800000};
 
 class HttpClient {
 public:
@@ -55,7 +30,8 @@ public:
     void setFollowRedirects(bool follow);
     bool followRedirects() const;
     // The longest single wait on a connection: for it to connect, to take
-    // more of the request, or to send more of its answer (600000 ms by default).
+    // more of the request, or to send more of its answer (defaultReadTimeout
+    // unless set).
     void setReadTimeout(std::chrono::milliseconds timeout);
     // The longest a whole post may take, its redirections and proxy
     // challenges included (defaultExchangeTimeout unless set).
