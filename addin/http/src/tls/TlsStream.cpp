@@ -1,9 +1,9 @@
 #include "TlsStream.h"
 
 #include "../TextUtil.h"
-#include "../platform/TrustStore.h"
 #include "HostNameCheck.h"
-#include "nomvex/http/HttpClient.h"
+#include "TrustStore.h"
+#include "nomvex/http/HttpError.h"
 
 #include <atomic>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "TrustStore.h"
 
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/HttpError.h"
 
 namespace nomvex::http {
 

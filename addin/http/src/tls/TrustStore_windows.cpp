@@ -1,7 +1,7 @@
 #include "TrustStore.h"
 
-#include "WindowsText.h"
-#include "nomvex/http/HttpClient.h"
+#include "../platform/WindowsText.h"
+#include "nomvex/http/HttpError.h"
 
 #include <wincrypt.h>
 
