@@ -1,7 +1,7 @@
 #include "answer_limits.h"
 
 #include "../failure.h"
-#include "../text/utf.h"
+#include "text/utf.h"
 
 #include <string>
 

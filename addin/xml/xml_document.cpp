@@ -1,7 +1,7 @@
 #include "xml_document.h"
 
 #include "../failure.h"
-#include "../text/utf.h"
+#include "text/utf.h"
 #include "answer_limits.h"
 #include "cp1251.h"
 

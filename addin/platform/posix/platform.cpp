@@ -4,7 +4,7 @@
 
 #include "../platform.h"
 #include "compat.h"
-#include "../../text/utf.h"
+#include "text/utf.h"
 
 #include <dlfcn.h>
 
