@@ -1,9 +1,16 @@
 // The HTTP(S) side of the member object, as the member object sees it.
+//
+// Each setting has one home. The member object keeps what the script sets
+// (the proxy, following redirects) and what its module's place gives (the
+// OpenSSL folder), and tells the transport once, when it changes; a new
+// transport is told the member object's settings as it is handed over. The
+// transport keeps what it was told for every later post and nothing is sent
+// again per post. The time-outs are the HTTP client's own
+// (nomvex/http/DefaultTimeouts.h): the member object has none to set.
 #pragma once
 
 #include "platform/com.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -23,7 +30,6 @@ public:
 
     virtual void setProxy(const ProxySettings& proxy) = 0;
     virtual void setFollowRedirects(bool follow) = 0;
-    virtual void setReadTimeout(std::chrono::milliseconds timeout) = 0;
     virtual void setLibraryFolder(const std::u16string& folder) = 0; // where OpenSSL lies
 
     // POSTs the body to the URL and returns the body of the completed

@@ -20,9 +20,6 @@ public:
         client_.setProxy(settings);
     }
     void setFollowRedirects(bool follow) override { client_.setFollowRedirects(follow); }
-    void setReadTimeout(std::chrono::milliseconds timeout) override {
-        client_.setReadTimeout(timeout);
-    }
     void setLibraryFolder(const std::u16string& folder) override {
         client_.setOpenSslFolder(text::toUtf8(folder));
     }

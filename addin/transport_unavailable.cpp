@@ -9,7 +9,6 @@ class UnavailableTransport final : public Transport {
 public:
     void setProxy(const ProxySettings&) override {}
     void setFollowRedirects(bool) override {}
-    void setReadTimeout(std::chrono::milliseconds) override {}
     void setLibraryFolder(const std::u16string&) override {}
     std::string post(const std::u16string&, const std::string&) override {
         throw Failure(u"Обмен по HTTP недоступен в этой сборке компоненты");

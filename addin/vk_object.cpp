@@ -22,7 +22,6 @@ const std::array<T_vk_object::Handler, 11> T_vk_object::methods = {
 
 namespace {
 
-constexpr auto kReadTimeout = std::chrono::milliseconds(600000);
 constexpr std::u16string_view kPasswordElement = u"password";
 constexpr std::u16string_view kMask = u"********";
 
@@ -48,6 +47,8 @@ void writeTestFile(const std::u16string& name, std::string_view bytes) {
 T_vk_object::T_vk_object(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
     g_Value.setText(u"");
     libraryFolder_ = folderOf(platform::modulePath());
+    // The transport starts from this object's settings and hears of every
+    // change as it happens, so a post sends none of them again.
     transport_->setLibraryFolder(libraryFolder_);
     transport_->setFollowRedirects(false);
     transport_->setProxy(proxy_);
@@ -134,8 +135,6 @@ std::string T_vk_object::serializedRequest() {
 
 std::u16string T_vk_object::post() {
     g_Value.setText(u"1");
-    transport_->setReadTimeout(kReadTimeout);
-    transport_->setLibraryFolder(libraryFolder_);
     xml::Request& request = activeRequest();
     const std::string body = request.serialize();
     // The password never reaches the disk in the clear.

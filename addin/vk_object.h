@@ -110,7 +110,8 @@ private:
     std::u16string textnode;
     std::int32_t testmode = 0;
 
-    // HTTP(S) client settings.
+    // The exchange settings' one home; the transport is told each change
+    // when it happens (transport.h).
     std::unique_ptr<Transport> transport_;
     ProxySettings proxy_;
     bool followRedirects_ = false;

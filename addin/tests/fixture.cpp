@@ -5,40 +5,37 @@
 namespace nomvex::test {
 
 std::deque<ScriptedExchange::Step> ScriptedExchange::steps;
-std::vector<std::pair<std::u16string, std::string>> ScriptedExchange::posted;
-ProxySettings ScriptedExchange::lastProxy;
-bool ScriptedExchange::followRedirects = false;
-std::chrono::milliseconds ScriptedExchange::readTimeout{0};
-std::u16string ScriptedExchange::libraryFolder;
+std::deque<ScriptedExchange::Settings> ScriptedExchange::transports;
+std::vector<ScriptedExchange::Sent> ScriptedExchange::posted;
 
 void ScriptedExchange::reset() {
     steps.clear();
+    transports.clear();
     posted.clear();
-    lastProxy = {};
-    followRedirects = false;
-    readTimeout = std::chrono::milliseconds(0);
-    libraryFolder.clear();
 }
 
 namespace {
 class ScriptedTransport final : public Transport {
 public:
-    void setProxy(const ProxySettings& proxy) override { ScriptedExchange::lastProxy = proxy; }
-    void setFollowRedirects(bool follow) override { ScriptedExchange::followRedirects = follow; }
-    void setReadTimeout(std::chrono::milliseconds timeout) override {
-        ScriptedExchange::readTimeout = timeout;
+    ScriptedTransport() : index_(ScriptedExchange::transports.size()) {
+        ScriptedExchange::transports.emplace_back();
     }
-    void setLibraryFolder(const std::u16string& folder) override {
-        ScriptedExchange::libraryFolder = folder;
-    }
+    void setProxy(const ProxySettings& proxy) override { held().proxy = proxy; }
+    void setFollowRedirects(bool follow) override { held().followRedirects = follow; }
+    void setLibraryFolder(const std::u16string& folder) override { held().libraryFolder = folder; }
     std::string post(const std::u16string& url, const std::string& body) override {
-        ScriptedExchange::posted.emplace_back(url, body);
+        ScriptedExchange::posted.push_back({url, body, index_, held()});
         if (ScriptedExchange::steps.empty()) throw Failure(u"no scripted answer");
         auto step = ScriptedExchange::steps.front();
         ScriptedExchange::steps.pop_front();
         if (step.failure) throw Failure(*step.failure);
         return step.body;
     }
+
+private:
+    ScriptedExchange::Settings& held() { return ScriptedExchange::transports.at(index_); }
+
+    std::size_t index_;
 };
 } // namespace
 

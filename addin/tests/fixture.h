@@ -14,18 +14,31 @@
 
 namespace nomvex::test {
 
-// A transport that records what it is asked to send and answers from a script.
+// Transports that record what they are told and asked to send, and answer
+// from a script. Each keeps only what it was told itself, as the real one
+// does, so a test sees what reached the transport that made each post.
 struct ScriptedExchange {
     struct Step {
         std::string body;                      // answer body of a completed exchange
         std::optional<std::u16string> failure; // or the failure's message
     };
+    // What one transport has been told so far; nothing where it was never told.
+    struct Settings {
+        std::optional<ProxySettings> proxy;
+        std::optional<bool> followRedirects;
+        std::optional<std::u16string> libraryFolder;
+    };
+    struct Sent {
+        std::u16string url;
+        std::string body;
+        std::size_t transport; // which one posted: its place in `transports`
+        Settings settings;     // what it held then
+    };
     static std::deque<Step> steps;
-    static std::vector<std::pair<std::u16string, std::string>> posted; // url, body
-    static ProxySettings lastProxy;
-    static bool followRedirects;
-    static std::chrono::milliseconds readTimeout;
-    static std::u16string libraryFolder;
+    static std::deque<Settings> transports; // one per transport made, in order
+    static std::vector<Sent> posted;
+    // The transport made last: the one a live object posts through.
+    static const Settings& latest() { return transports.back(); }
     static void reset();
 };
 std::unique_ptr<Transport> makeScriptedTransport();

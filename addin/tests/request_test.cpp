@@ -107,10 +107,9 @@ TEST_F(Request, CompletedPostClosesTheRequest) {
     ScriptedExchange::steps.push_back({"<data><code>1</code></data>", std::nullopt});
     EXPECT_EQ(addin->text(u"Пост", {u"https://gw.example/send.xml"}), u"1");
     ASSERT_EQ(ScriptedExchange::posted.size(), 1u);
-    EXPECT_EQ(ScriptedExchange::posted[0].first, u"https://gw.example/send.xml");
-    EXPECT_EQ(ScriptedExchange::posted[0].second,
+    EXPECT_EQ(ScriptedExchange::posted[0].url, u"https://gw.example/send.xml");
+    EXPECT_EQ(ScriptedExchange::posted[0].body,
               std::string(kDeclaration) + "<data><login>Иван</login></data>\n");
-    EXPECT_EQ(ScriptedExchange::readTimeout, std::chrono::milliseconds(600000));
     EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
 
     for (const char16_t* method : {u"ДобавитьНоду", u"Пост"}) {
@@ -137,7 +136,7 @@ TEST_F(Request, FailedExchangeKeepsRequestAndPreviousAnswer) {
               u"Не удалось подключиться к gw.example:7214");
     // The same document went out both times; the old answer still reads.
     ASSERT_EQ(ScriptedExchange::posted.size(), 2u);
-    EXPECT_EQ(ScriptedExchange::posted[0].second, ScriptedExchange::posted[1].second);
+    EXPECT_EQ(ScriptedExchange::posted[0].body, ScriptedExchange::posted[1].body);
     EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"code", u""}), u"1");
     addin->call(u"ДобавитьНоду", {u"c", u"d", u"", u""});
     EXPECT_TRUE(addin->takeReports().empty());
@@ -192,7 +191,7 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
         {"<data><code>1</code><descr>Готово</descr></data>", std::nullopt});
     EXPECT_EQ(addin->text(u"Пост", {u"http://gw/send.xml"}), u"1");
 
-    EXPECT_NE(ScriptedExchange::posted[0].second.find("<password>секрет</password>"),
+    EXPECT_NE(ScriptedExchange::posted[0].body.find("<password>секрет</password>"),
               std::string::npos)
         << "the gateway gets the password";
     const std::string written = readFile(requestFile);
@@ -206,14 +205,16 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
 TEST_F(Request, ProxySettings) {
     AddIn addin;
     EXPECT_FALSE(addin.member().followsRedirects());
+    const ScriptedExchange::Settings& held = ScriptedExchange::latest();
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"proxy.local");
-    EXPECT_EQ(ScriptedExchange::lastProxy.port, 3128);
-    EXPECT_EQ(ScriptedExchange::lastProxy.user, u"user");
-    EXPECT_EQ(ScriptedExchange::lastProxy.password, u"pw");
-    EXPECT_TRUE(ScriptedExchange::lastProxy.basicAuthentication);
-    EXPECT_TRUE(ScriptedExchange::followRedirects);
+    ASSERT_TRUE(held.proxy);
+    EXPECT_EQ(held.proxy->server, u"proxy.local");
+    EXPECT_EQ(held.proxy->port, 3128);
+    EXPECT_EQ(held.proxy->user, u"user");
+    EXPECT_EQ(held.proxy->password, u"pw");
+    EXPECT_TRUE(held.proxy->basicAuthentication);
+    EXPECT_EQ(held.followRedirects, true);
 
     // Off: anything goes in the other parameters, redirects stay on.
     VARIANT null;
@@ -221,14 +222,14 @@ TEST_F(Request, ProxySettings) {
     null.vt = VT_NULL;
     addin->call(u"ParametersProxy", {0, Arg(null), u"not a port", Arg(null), Arg(null)});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"");
-    EXPECT_EQ(ScriptedExchange::lastProxy.port, 0);
-    EXPECT_FALSE(ScriptedExchange::lastProxy.basicAuthentication);
-    EXPECT_TRUE(ScriptedExchange::followRedirects);
+    EXPECT_EQ(held.proxy->server, u"");
+    EXPECT_EQ(held.proxy->port, 0);
+    EXPECT_FALSE(held.proxy->basicAuthentication);
+    EXPECT_EQ(held.followRedirects, true);
 
     // Blank user: no Basic authentication.
     addin->call(u"ПараметрыПрокси", {1, u"p", 8080, u"  \t", u"pw"});
-    EXPECT_FALSE(ScriptedExchange::lastProxy.basicAuthentication);
+    EXPECT_FALSE(held.proxy->basicAuthentication);
 
     // A port that is no number fails after the server has been set.
     addin->call(u"ПараметрыПрокси", {1, u"other", u"abc", u"u", u"p"});
@@ -236,8 +237,77 @@ TEST_F(Request, ProxySettings) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].description,
               u"Параметр номер 3 не может быть преобразован в целое число.");
-    EXPECT_EQ(ScriptedExchange::lastProxy.server, u"other");
-    EXPECT_EQ(ScriptedExchange::lastProxy.port, 8080);
+    EXPECT_EQ(held.proxy->server, u"other");
+    EXPECT_EQ(held.proxy->port, 8080);
+}
+
+// A document sent with `Пост` to a scripted "1".
+void postDocument(AddIn& addin) {
+    addin->call(u"НачатьПодготовку", {u"data"});
+    ScriptedExchange::steps.push_back({"<data/>", std::nullopt});
+    EXPECT_EQ(addin->text(u"Пост", {u"https://gw.example/send.xml"}), u"1");
+}
+
+struct HeldProxy {
+    std::u16string server;
+    LONG port;
+    bool basic;
+    bool followRedirects;
+};
+
+void expectHeld(const ScriptedExchange::Settings& held, const HeldProxy& expected,
+                const std::u16string& folder) {
+    ASSERT_TRUE(held.proxy) << "the transport was never told a proxy";
+    EXPECT_EQ(held.proxy->server, expected.server);
+    EXPECT_EQ(held.proxy->port, expected.port);
+    EXPECT_EQ(held.proxy->basicAuthentication, expected.basic);
+    EXPECT_EQ(held.followRedirects, expected.followRedirects);
+    EXPECT_EQ(held.libraryFolder, folder);
+}
+
+// The transport hears of a setting once, when the script changes it, and
+// holds it for every later `Пост`: nothing is handed over again per post.
+TEST_F(Request, SettingsSetOnceReachEveryLaterPost) {
+    AddIn addin;
+    const std::u16string folder = addin.member().libraryFolder();
+    postDocument(addin);
+    addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
+    postDocument(addin);
+    postDocument(addin);
+    addin->call(u"ПараметрыПрокси", {0, u"", 0, u"", u""});
+    postDocument(addin);
+    EXPECT_TRUE(addin->takeReports().empty());
+
+    const HeldProxy expected[] = {{u"", 0, false, false},
+                                  {u"proxy.local", 3128, true, true},
+                                  {u"proxy.local", 3128, true, true},
+                                  {u"", 0, false, true}};
+    ASSERT_EQ(ScriptedExchange::posted.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ScriptedExchange::posted[i].transport, ScriptedExchange::posted[0].transport);
+        expectHeld(ScriptedExchange::posted[i].settings, expected[i], folder);
+    }
+}
+
+// A second Init makes a new member object and with it a new transport, which
+// starts from a fresh object's settings (no proxy, no redirects) and takes
+// the settings given after it.
+TEST_F(Request, ASecondInitHandsTheNewTransportFreshSettings) {
+    AddIn addin;
+    const std::u16string folder = addin.member().libraryFolder();
+    addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
+    ASSERT_EQ(addin.init()->Init(&addin.connection()), S_OK);
+    postDocument(addin);
+    addin->call(u"ПараметрыПрокси", {1, u"other", 8080, u"", u""});
+    postDocument(addin);
+
+    ASSERT_EQ(ScriptedExchange::posted.size(), 2u);
+    ASSERT_EQ(ScriptedExchange::transports.size(), 2u);
+    EXPECT_EQ(ScriptedExchange::posted[0].transport, 1u) << "the new transport posts";
+    EXPECT_EQ(ScriptedExchange::posted[1].transport, 1u);
+    expectHeld(ScriptedExchange::posted[0].settings, {u"", 0, false, false}, folder);
+    expectHeld(ScriptedExchange::posted[1].settings, {u"other", 8080, false, true}, folder);
 }
 
 TEST_F(Request, UseSsl23ChangesNothing) {
