@@ -1,6 +1,7 @@
 #include "DynamicLibrary.h"
 
 #include "WindowsText.h"
+#include "text/utf.h"
 
 namespace nomvex::http {
 
@@ -17,7 +18,7 @@ bool isAbsolute(const std::wstring& path) {
 } // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& file, std::string& error) {
-    const std::wstring path = windows::wide(file);
+    const std::wstring path = text::wideFromUtf8(file);
     // The altered search path lets a library find its own imports (ssleay32.dll
     // imports libeay32.dll) in its folder rather than the host program's; it
     // is defined for absolute paths only.

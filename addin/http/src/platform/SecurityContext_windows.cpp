@@ -1,6 +1,7 @@
 #include "SecurityContext.h"
 
 #include "WindowsText.h"
+#include "text/utf.h"
 
 #define SECURITY_WIN32
 #include <security.h>
@@ -39,14 +40,14 @@ class SspiContext final : public SecurityContext {
 public:
     SspiContext(const std::string& package, const std::string& user, const std::string& password,
                 const std::string& targetHost)
-        : package_(package), target_(windows::wide("HTTP/" + targetHost)) {
+        : package_(package), target_(text::wideFromUtf8("HTTP/" + targetHost)) {
         // "DOMAIN\user" names the domain; a UPN (user@domain) goes whole.
-        std::wstring domain, name = windows::wide(user);
+        std::wstring domain, name = text::wideFromUtf8(user);
         if (auto slash = name.find(L'\\'); slash != std::wstring::npos) {
             domain = name.substr(0, slash);
             name.erase(0, slash + 1);
         }
-        WipedText secret{windows::wide(password)};
+        WipedText secret{text::wideFromUtf8(password)};
         SEC_WINNT_AUTH_IDENTITY_W identity{};
         identity.User = reinterpret_cast<unsigned short*>(name.data());
         identity.UserLength = static_cast<unsigned long>(name.size());
@@ -56,7 +57,7 @@ public:
         identity.PasswordLength = static_cast<unsigned long>(secret.text.size());
         identity.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
 
-        std::wstring packageName = windows::wide(package);
+        std::wstring packageName = text::wideFromUtf8(package);
         TimeStamp expiry{};
         SECURITY_STATUS status =
             AcquireCredentialsHandleW(nullptr, packageName.data(), SECPKG_CRED_OUTBOUND, nullptr,
