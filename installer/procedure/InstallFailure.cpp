@@ -1,11 +1,11 @@
 #include "InstallFailure.h"
 
-#include "Utf8.h"
+#include "text/utf.h"
 
 namespace nomvex::installer {
 
 InstallFailure::InstallFailure(FailureKind kind, std::wstring text)
-    : std::runtime_error(ToUtf8(text)), kind_(kind), text_(std::move(text)) {}
+    : std::runtime_error(nomvex::text::toUtf8(text)), kind_(kind), text_(std::move(text)) {}
 
 std::wstring WithClosingPeriod(const std::wstring& message) {
     if (!message.empty() && message.back() > L'.') return message + L'.';

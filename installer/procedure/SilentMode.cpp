@@ -1,6 +1,6 @@
 #include "SilentMode.h"
 
-#include "Utf8.h"
+#include "text/utf.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -70,7 +70,7 @@ void WriteLog(FileWriter& files, const std::wstring& path, const std::wstring& t
     if (path.empty()) return;
     FileCreation created = files.create(path);
     if (!created.file) return;
-    const std::string line = ToUtf8(text) + "\r\n";
+    const std::string line = nomvex::text::toUtf8(text) + "\r\n";
     const auto* data = reinterpret_cast<const std::byte*>(line.data());
     std::size_t left = line.size();
     while (left > 0) {

@@ -1,6 +1,6 @@
 #include "FakeSeams.h"
 #include "procedure/InstallProcedure.h"
-#include "procedure/Utf8.h"
+#include "text/utf.h"
 
 #include <algorithm>
 #include <functional>
@@ -92,7 +92,7 @@ TEST(InstallProcedure, WritesThePayloadsOfEachChoiceInOrder) {
         {L"none", true, {F + L"\\Pelorin.epf", L"SMS", L"EP3"}, addinOther},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(ToUtf8(row.oneC) + (row.other ? " other" : " 2003"));
+        SCOPED_TRACE(text::toUtf8(row.oneC) + (row.other ? " other" : " 2003"));
         Rig rig;
         rig.procedure.Run(Choice(F, row.oneC, row.other));
 
@@ -102,7 +102,7 @@ TEST(InstallProcedure, WritesThePayloadsOfEachChoiceInOrder) {
         for (const Written& w : expected) {
             expectedPaths.push_back(w.path);
             EXPECT_EQ(rig.files.contents.at(w.path), rig.payloads.bytes(w.type, w.name))
-                << ToUtf8(w.path);
+                << text::toUtf8(w.path);
         }
         EXPECT_EQ(rig.created(), expectedPaths);
         EXPECT_EQ(rig.files.contents.size(), expected.size());
@@ -156,7 +156,7 @@ TEST(InstallProcedure, JoinsFolderAndFileNameAsTheyStand) {
          L"D:\\Папка с пробелом\\Nomvex.dll"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(ToUtf8(row.folder));
+        SCOPED_TRACE(text::toUtf8(row.folder));
         Rig rig;
         rig.procedure.Run(Choice(row.folder, L"8.1", true));
         EXPECT_EQ(rig.created().front(), row.processing);
@@ -342,7 +342,7 @@ TEST(FailureText, AppendsAPeriodOnlyAfterCharactersSortingAfterIt) {
         {L"", L""},
     };
     for (const auto& [in, out] : rows)
-        EXPECT_EQ(WithClosingPeriod(in), out) << ToUtf8(in);
+        EXPECT_EQ(WithClosingPeriod(in), out) << text::toUtf8(in);
 }
 
 TEST(FailureText, TrimsTrailingBlanksLineBreaksAndPeriodsOfTheSystemText) {
@@ -356,7 +356,7 @@ TEST(FailureText, TrimsTrailingBlanksLineBreaksAndPeriodsOfTheSystemText) {
         {L"", L""},
     };
     for (const auto& [in, out] : rows)
-        EXPECT_EQ(TrimSystemText(in), out) << ToUtf8(in);
+        EXPECT_EQ(TrimSystemText(in), out) << text::toUtf8(in);
 }
 
 } // namespace

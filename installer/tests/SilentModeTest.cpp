@@ -1,6 +1,6 @@
 #include "FakeSeams.h"
 #include "procedure/SilentMode.h"
-#include "procedure/Utf8.h"
+#include "text/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(SilentCommandLine, ReadsTheChoices) {
     for (const Row& row : rows) {
         const auto request = ParseSilentCommandLine(row.args);
         ASSERT_TRUE(request.has_value());
-        EXPECT_TRUE(request->argumentError.empty()) << ToUtf8(request->argumentError);
+        EXPECT_TRUE(request->argumentError.empty()) << text::toUtf8(request->argumentError);
         EXPECT_EQ(request->inputs.folder, row.expected.folder);
         EXPECT_EQ(request->inputs.checked77, row.expected.checked77);
         EXPECT_EQ(request->inputs.checked81, row.expected.checked81);
@@ -159,14 +159,6 @@ TEST(SilentRun, RunsWithoutALogAndWithAnUnwritableOne) {
         EXPECT_EQ(rig.files.contents.size(), 1u);
         EXPECT_EQ(rig.registry.defaults.size(), 5u);
     }
-}
-
-TEST(Utf8, EncodesCyrillicAndReplacesBrokenSurrogates) {
-    EXPECT_EQ(ToUtf8(L"Успешно"), "Успешно");
-    EXPECT_EQ(ToUtf8(L"a.b"), "a.b");
-    std::wstring broken = L"x";
-    broken += static_cast<wchar_t>(0xD800);
-    EXPECT_EQ(ToUtf8(broken), "x\xEF\xBF\xBD");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include "text/utf.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -8,10 +10,7 @@ namespace nomvex::installer::testing {
 std::wstring WindowsPath(const std::string& path) {
     std::wstring out;
     if (!path.empty() && path[0] == '/') out = L"Z:";
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
+    std::wstring wide = text::wideFromUtf8(path);
     for (wchar_t& c : wide)
         if (c == L'/') c = L'\\';
     return out + wide;

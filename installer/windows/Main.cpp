@@ -3,6 +3,7 @@
 #include "BrowseForFolder.h"
 #include "Glyphs.h"
 #include "Win32Seams.h"
+#include "text/utf.h"
 
 #include <stdexcept>
 #include <string>
@@ -283,7 +284,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         // procedure did not report itself is shown like its own failures,
         // and the window stays open.
         MessageBoxDisplay(window, kApplicationTitle)
-            .showError(WithClosingPeriod(WidenUtf8(error.what())));
+            .showError(WithClosingPeriod(text::wideFromUtf8(error.what())));
         return 0;
     }
 }

@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "Win32Seams.h"
 #include "procedure/SilentMode.h"
+#include "text/utf.h"
 
 #include <windows.h>
 
@@ -74,7 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return RunWindow(instance, payloads, files, registry, showCommand);
     } catch (const std::exception& error) {
         // Only start-up can get here (the window could not be made).
-        MessageBoxW(nullptr, WidenUtf8(error.what()).c_str(), kApplicationTitle,
+        MessageBoxW(nullptr, nomvex::text::wideFromUtf8(error.what()).c_str(), kApplicationTitle,
                     MB_OK | MB_ICONERROR);
         return 1;
     }

@@ -56,15 +56,6 @@ std::wstring FullPathOf(const std::wstring& path) {
 
 } // namespace
 
-std::wstring WidenUtf8(const char* text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) return L"?";
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
-    out.resize(static_cast<std::size_t>(length - 1));
-    return out;
-}
-
 std::wstring SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(

@@ -40,9 +40,6 @@ private:
     const wchar_t* caption_;
 };
 
-// A UTF-8 text (an exception's message) as a wide one.
-std::wstring WidenUtf8(const char* text);
-
 // The system's text for an error code, as the system gives it.
 std::wstring SystemErrorText(DWORD error);
 
