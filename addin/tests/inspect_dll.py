@@ -35,7 +35,6 @@ def main():
         image = pe.Image(path)
         dump = pe.Dump(args.objdump, path)
         sections = dump.section_names
-        blocks = image.version_blocks()
     except pe.PeError as e:
         sys.exit(str(e))
     failures = []
@@ -62,11 +61,16 @@ def main():
     if foreign:
         failures.append(f'non-system imports {foreign}')
 
-    versions = [pe.fixed_versions(block) for block in blocks]
-    if len(versions) != 1 or versions[0] is None:
-        failures.append(f'{len(versions)} version blocks, expected one with fixed file info')
-    elif versions[0] != ((1, 0, 0, 0), (1, 0, 0, 0)):
-        failures.append('version {}, product version {}'.format(*versions[0]))
+    try:
+        versions = [pe.fixed_versions(block) for block in image.version_blocks()]
+    except pe.PeError as e:
+        # Only the resources are unreadable: the other checks still report.
+        failures.append(f'no readable version resource: {e}')
+    else:
+        if len(versions) != 1 or versions[0] is None:
+            failures.append(f'{len(versions)} version blocks, expected one with fixed file info')
+        elif versions[0] != ((1, 0, 0, 0), (1, 0, 0, 0)):
+            failures.append('version {}, product version {}'.format(*versions[0]))
 
     for failure in failures:
         print(f'{path}: {failure}')

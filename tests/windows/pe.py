@@ -31,7 +31,7 @@ SUBSYSTEM_WINDOWS_GUI = 2
 RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 14, 16, 24
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 
-Section = namedtuple("Section", "name va size offset")
+Section = namedtuple("Section", "name va size offset raw_size")
 
 
 class PeError(Exception):
@@ -43,8 +43,11 @@ class Image:
 
     def __init__(self, path):
         self.path = path
-        with open(path, "rb") as f:
-            self.data = f.read()
+        try:
+            with open(path, "rb") as f:
+                self.data = f.read()
+        except OSError as e:
+            raise PeError("%s: cannot be read (%s)" % (path, e.strerror)) from None
         self.size = len(self.data)
         try:
             self._read_headers()
@@ -77,7 +80,7 @@ class Image:
         for i in range(count):
             name, vsize, va, rsize, rptr = struct.unpack_from("<8sIIII", data, table + 40 * i)
             self.sections.append(Section(name.rstrip(b"\0").decode("ascii", "replace"), va,
-                                         max(vsize, rsize), rptr))
+                                         max(vsize, rsize), rptr, rsize))
 
     @property
     def is_dll(self):
@@ -87,6 +90,11 @@ class Image:
         """The file offset of a relative virtual address."""
         for section in self.sections:
             if section.va <= rva < section.va + section.size:
+                if rva - section.va >= section.raw_size:
+                    # A file with the headers only (the split-off debug
+                    # information) has no bytes behind its sections.
+                    raise PeError("%s: RVA %#x lies in section %s beyond its %d bytes in the file"
+                                  % (self.path, rva, section.name, section.raw_size))
                 return rva - section.va + section.offset
         raise PeError("%s: RVA %#x outside every section" % (self.path, rva))
 
@@ -179,8 +187,9 @@ def icon_group_images(group):
 def _objdump(objdump, option, path):
     result = subprocess.run([objdump, option, path], capture_output=True, text=True)
     if result.returncode != 0:
-        raise PeError("%s: %s %s failed with status %d: %s"
-                      % (path, objdump, option, result.returncode, result.stderr.strip()))
+        raise PeError("%s: %s %s failed with status %d%s"
+                      % (path, objdump, option, result.returncode,
+                         ": " + result.stderr.strip() if result.stderr.strip() else ""))
     return result.stdout
 
 
