@@ -4,17 +4,46 @@
 
 namespace nomvex::driver {
 
-Connection::Connection(ReportSink reports, StatusSink status)
-    : reports_(std::move(reports)), status_(std::move(status)) {}
+namespace {
+
+// The host services an add-in may ask its connection for, by name.
+const wchar_t* serviceName(REFIID riid) {
+    if (IsEqualIID(riid, IID_IErrorLog)) return L"IErrorLog";
+    if (IsEqualIID(riid, IID_IStatusLine)) return L"IStatusLine";
+    if (IsEqualIID(riid, IID_IAsyncEvent)) return L"IAsyncEvent";
+    if (IsEqualIID(riid, IID_IExtWndsSupport)) return L"IExtWndsSupport";
+    return nullptr;
+}
+
+std::u16string nameOf(const wchar_t* ascii) {
+    std::u16string name;
+    for (; *ascii; ++ascii)
+        name += static_cast<char16_t>(*ascii);
+    return name;
+}
+
+} // namespace
+
+Connection::Connection(Offers offers) : offers_(offers) {}
+
+Connection::Connection(ReportSink reports, StatusSink status, Offers offers)
+    : reports_(std::move(reports)), status_(std::move(status)), offers_(offers) {}
+
+std::vector<Report> Connection::takeReports() {
+    std::vector<Report> taken;
+    taken.swap(kept_);
+    return taken;
+}
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
+    if (const wchar_t* service = serviceName(riid)) asked_.push_back(nameOf(service));
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch))
         *object = static_cast<IDispatch*>(this);
-    else if (IsEqualIID(riid, IID_IErrorLog))
+    else if (offers_.errorLog && IsEqualIID(riid, IID_IErrorLog))
         *object = static_cast<IErrorLog*>(this);
-    else if (IsEqualIID(riid, IID_IStatusLine))
+    else if (offers_.statusLine && IsEqualIID(riid, IID_IStatusLine))
         *object = static_cast<IStatusLine*>(this);
     else
         return E_NOINTERFACE;
@@ -22,11 +51,23 @@ HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** object)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Connection::AddError(LPCOLESTR, EXCEPINFO* info) {
+HRESULT STDMETHODCALLTYPE Connection::AddError(LPCOLESTR propertyName, EXCEPINFO* info) {
     if (!info) return E_POINTER;
+    Report report;
+    report.code = info->wCode;
+    report.source = ole::textOf(info->bstrSource);
+    report.description = ole::textOf(info->bstrDescription);
+    report.scode = info->scode;
+    if (propertyName) report.propertyName = std::u16string(as_u16(propertyName));
+    report.reserved = info->wReserved;
+    report.helpFileNull = info->bstrHelpFile == nullptr;
+    report.helpContext = info->dwHelpContext;
+    report.reservedNull = info->pvReserved == nullptr;
+    report.deferredNull = info->pfnDeferredFillIn == nullptr;
     if (reports_)
-        reports_(Report{info->wCode, ole::textOf(info->bstrSource),
-                        ole::textOf(info->bstrDescription), info->scode});
+        reports_(report);
+    else
+        kept_.push_back(std::move(report));
     return S_OK;
 }
 

@@ -59,62 +59,11 @@ Object Object::create(IClassFactory& factory, IDispatch& connection) {
 }
 
 Object::Object(Object&& other) noexcept
-    : initDone_(std::move(other.initDone_)), extender_(std::move(other.extender_)),
-      version_(other.version_), extensionName_(std::move(other.extensionName_)) {}
+    : Members(std::move(other)), initDone_(std::move(other.initDone_)), version_(other.version_),
+      extensionName_(std::move(other.extensionName_)) {}
 
 Object::~Object() {
     if (initDone_) initDone_->Done();
-}
-
-LONG Object::findProp(std::u16string_view name) const {
-    ole::Bstr text(name);
-    LONG number = -1;
-    if (extender_->FindProp(text.get(), &number) != S_OK) return -1;
-    return number;
-}
-
-LONG Object::findMethod(std::u16string_view name) const {
-    ole::Bstr text(name);
-    LONG number = -1;
-    if (extender_->FindMethod(text.get(), &number) != S_OK) return -1;
-    return number;
-}
-
-LONG Object::paramCount(LONG method) const {
-    LONG count = 0;
-    if (FAILED(extender_->GetNParams(method, &count))) return 0;
-    return count;
-}
-
-bool Object::hasReturnValue(LONG method) const {
-    BOOL flag = FALSE;
-    if (FAILED(extender_->HasRetVal(method, &flag))) return false;
-    return flag != FALSE;
-}
-
-HRESULT Object::getProp(LONG property, ole::Variant& value) const {
-    value.clear();
-    return extender_->GetPropVal(property, value.get());
-}
-
-HRESULT Object::setProp(LONG property, const VARIANT& value) const {
-    // The add-in copies what it keeps; the host's VARIANT stays the host's.
-    return extender_->SetPropVal(property, const_cast<VARIANT*>(&value));
-}
-
-HRESULT Object::callAsFunc(LONG method, Arguments& args, ole::Variant& result) const {
-    result.clear();
-    return extender_->CallAsFunc(method, result.get(), args.array());
-}
-
-HRESULT Object::callAsProc(LONG method, Arguments& args) const {
-    return extender_->CallAsProc(method, args.array());
-}
-
-HRESULT Object::call(std::u16string_view method, Arguments& args, ole::Variant& result) const {
-    const LONG number = findMethod(method);
-    if (number < 0) throw std::invalid_argument("the add-in has no method of that name");
-    return callAsFunc(number, args, result);
 }
 
 } // namespace nomvex::driver

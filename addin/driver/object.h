@@ -1,12 +1,13 @@
 // One add-in object as the 1C host drives it: created from its class factory,
 // initialised with the host's connection (Init), asked for its technology
 // version (GetInfo) and its extension name (RegisterExtensionAs); members
-// reached by name through ILanguageExtender; Done and the last release when
-// the object goes.
+// reached by name through ILanguageExtender (Members); Done and the last
+// release when the object goes.
 #pragma once
 
 #include "AddInLib.h"
 #include "driver/arguments.h"
+#include "driver/members.h"
 #include "ole/com_ptr.h"
 #include "ole/variant.h"
 #include "platform/com.h"
@@ -27,7 +28,7 @@ private:
     HRESULT result_;
 };
 
-class Object {
+class Object : public Members {
 public:
     // Creates and initialises an object. Throws CreationError when the factory
     // gives no object, the object lacks IInitDone or ILanguageExtender, or
@@ -44,28 +45,11 @@ public:
     // The name RegisterExtensionAs gave (empty when it failed).
     const std::u16string& extensionName() const { return extensionName_; }
 
-    // Member numbers, -1 when the object knows no such name.
-    LONG findProp(std::u16string_view name) const;
-    LONG findMethod(std::u16string_view name) const;
-    LONG paramCount(LONG method) const;
-    bool hasReturnValue(LONG method) const;
-
-    HRESULT getProp(LONG property, ole::Variant& value) const;
-    HRESULT setProp(LONG property, const VARIANT& value) const;
-    // The result starts as VT_EMPTY; the add-in fills it.
-    HRESULT callAsFunc(LONG method, Arguments& args, ole::Variant& result) const;
-    HRESULT callAsProc(LONG method, Arguments& args) const;
-
-    // By name, for programs that know the members: FindMethod, then CallAsFunc.
-    // Throws std::invalid_argument for a name the object does not know.
-    HRESULT call(std::u16string_view method, Arguments& args, ole::Variant& result) const;
-
-    ILanguageExtender& extender() const { return *extender_.get(); }
+    IInitDone& initDone() const { return *initDone_.get(); }
 
 private:
     Object() = default;
     ole::ComPtr<IInitDone> initDone_;
-    ole::ComPtr<ILanguageExtender> extender_;
     LONG version_ = 0;
     std::u16string extensionName_;
 };

@@ -181,7 +181,7 @@ TEST_F(Created, ReportsAndConversionsThroughCom) {
     addin.call(u"ДобавитьНоду", {u"a", u"", u"", u""});
     auto reports = addin.takeReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].wCode, 1006);
+    EXPECT_EQ(reports[0].code, 1006);
     EXPECT_EQ(reports[0].source, u"Nomvex");
     EXPECT_EQ(static_cast<std::uint32_t>(reports[0].scode), 0x80004005u);
 

@@ -266,7 +266,7 @@ TEST_F(Conversion, ObjectsDoNotConvert) {
     EXPECT_EQ(asText(addin, Arg(dispatch)), std::nullopt);
     EXPECT_EQ(asInteger(addin, Arg(dispatch)), std::nullopt);
     object.Release();
-    EXPECT_EQ(object.refs(), 0u);
+    EXPECT_EQ(object.references(), 0u);
 }
 
 TEST_F(Conversion, MessagesCountParametersFromOne) {

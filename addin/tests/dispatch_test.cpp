@@ -204,9 +204,9 @@ TEST_F(Dispatch, ErrorReportCarriesTheFixedRecord) {
     const auto reports = addin->takeReports();
     ASSERT_EQ(reports.size(), 1u);
     const Report& r = reports.front();
-    EXPECT_EQ(r.propertyName, u"<null>");
-    EXPECT_EQ(r.wCode, 1006);
-    EXPECT_EQ(r.wReserved, 0);
+    EXPECT_EQ(r.propertyName, std::nullopt);
+    EXPECT_EQ(r.code, 1006);
+    EXPECT_EQ(r.reserved, 0);
     EXPECT_EQ(r.source, u"Nomvex");
     EXPECT_FALSE(r.description.empty());
     EXPECT_TRUE(r.helpFileNull);
@@ -259,7 +259,7 @@ TEST_F(Dispatch, WithoutErrorLogFailuresGoNowhere) {
     EXPECT_EQ(result.hr, S_OK);
     EXPECT_EQ(result.type, VT_I4);
     EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(u"abc")), S_FALSE);
-    EXPECT_TRUE(addin.connection().reports.empty());
+    EXPECT_TRUE(addin.connection().takeReports().empty());
 }
 
 TEST_F(Dispatch, MemberObjectStaysUsableAfterFailures) {

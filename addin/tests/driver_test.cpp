@@ -3,6 +3,7 @@
 // host's function, the arguments and results as the add-in left them.
 
 #include "driver/connection.h"
+#include "driver/mailing.h"
 #include "driver/object.h"
 #include "Nomvex.h"
 #include "AddInObj.h"
@@ -91,6 +92,53 @@ TEST_F(DriverTest, PropertiesByNumber) {
     EXPECT_EQ(reports_[0].description.rfind(u"Ошибка изменения свойства: ", 0), 0u);
     EXPECT_EQ(object.getProp(99, value), S_FALSE);
     EXPECT_EQ(value.type(), VT_EMPTY);
+}
+
+TEST_F(DriverTest, ConnectionKeepsReportsWithoutASinkAndRecordsWhatWasAsked) {
+    driver::Connection keeping(driver::Offers{.statusLine = false});
+    {
+        auto object = driver::Object::create(*factory_.get(), keeping);
+        driver::Arguments none(4);
+        ole::Variant result;
+        object.call(u"ДобавитьНоду", none, result);
+        object.call(u"ДобавитьНоду", none, result);
+    }
+    const auto kept = keeping.takeReports();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].code, 1006);
+    EXPECT_FALSE(kept[1].propertyName.has_value());
+    EXPECT_TRUE(keeping.takeReports().empty()) << "taken reports are gone";
+    // Asked for even when not offered; the add-in copes without a status line.
+    EXPECT_EQ(keeping.asked(), (std::vector<std::u16string>{u"IErrorLog", u"IStatusLine",
+                                                            u"IAsyncEvent", u"IExtWndsSupport"}));
+    EXPECT_EQ(keeping.references(), 0u);
+}
+
+// The mailing the demonstration and the benchmark send: the request as the
+// send form builds it, in its element order, and the answer read back.
+TEST_F(DriverTest, MailingBuildsTheSendFormsRequest) {
+    auto object = driver::Object::create(*factory_.get(), connection_);
+    driver::Mailing mailing;
+    mailing.login = u"demo";
+    mailing.password = u"secret";
+    mailing.text = u"Привет & пока";
+    mailing.recipients = 2;
+    mailing.number = [](std::size_t i) { return i == 0 ? std::u16string(u"+7900") : u"+7901"; };
+    driver::prepareMailing(object, mailing, u"check");
+    EXPECT_TRUE(reports_.empty());
+    auto& member = *static_cast<AddInObject*>(&object.initDone())->memberObject();
+    EXPECT_EQ(member.serializedRequest(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<data><login>demo</login><password>secret</password><app>1C</app>"
+              "<source>Nomvex</source><action>check</action><channel>0</channel>"
+              "<text>Привет &amp; пока</text><to number=\"+7900\"/><to number=\"+7901\"/>"
+              "</data>\n");
+
+    member.acceptAnswer("<answer><code>1</code><allRecivers> 2 </allRecivers></answer>");
+    EXPECT_EQ(driver::answerElement(object, u"code"), u"1");
+    EXPECT_EQ(driver::answerElement(object, u"allRecivers"), u" 2 ");
+    // Without a gateway the post fails with a text, not "1".
+    EXPECT_NE(driver::post(object, u"http://127.0.0.1:1/send.xml"), u"1");
 }
 
 } // namespace

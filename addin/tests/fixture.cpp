@@ -43,24 +43,17 @@ std::unique_ptr<Transport> makeScriptedTransport() {
     return std::make_unique<ScriptedTransport>();
 }
 
-AddIn::AddIn(bool withErrorLog) : connection_(withErrorLog) {
+AddIn::AddIn(bool withErrorLog) : connection_(driver::Offers{.errorLog = withErrorLog}) {
     setTransportFactory(&makeScriptedTransport);
     ole::ComPtr<IClassFactory> factory;
     EXPECT_EQ(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put()), S_OK);
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IInitDone, init_.put()), S_OK);
-    EXPECT_EQ(init_->Init(&connection_), S_OK);
-    ole::ComPtr<ILanguageExtender> extender;
-    EXPECT_EQ(init_->QueryInterface(IID_ILanguageExtender, extender.put()), S_OK);
-    client_.emplace(std::move(extender), connection_);
-}
-
-AddIn::~AddIn() {
-    if (init_) init_->Done();
+    object_.emplace(driver::Object::create(*factory.get(), connection_));
+    client_.emplace(ole::ComPtr<ILanguageExtender>::share(&object_->extender()), connection_);
 }
 
 T_vk_object& AddIn::member() {
     // Not aggregated: the IInitDone pointer is the object itself.
-    return *static_cast<AddInObject*>(init_.get())->memberObject();
+    return *static_cast<AddInObject*>(init())->memberObject();
 }
 
 void LeakCheck::SetUp() {

@@ -4,6 +4,7 @@
 
 #include "AddInObj.h"
 #include "Nomvex.h"
+#include "driver/object.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,13 @@ std::unique_ptr<Transport> makeScriptedTransport();
 class AddIn {
 public:
     explicit AddIn(bool withErrorLog = true);
-    ~AddIn();
     AddIn(const AddIn&) = delete;
     AddIn& operator=(const AddIn&) = delete;
 
     Client& operator*() { return *client_; }
     Client* operator->() { return &*client_; }
     Connection& connection() { return connection_; }
-    IInitDone* init() { return init_.get(); }
+    IInitDone* init() { return &object_->initDone(); }
     T_vk_object& member();
 
     // Hands the member object an answer, as a completed exchange does.
@@ -61,7 +61,7 @@ public:
 
 private:
     Connection connection_;
-    ole::ComPtr<IInitDone> init_;
+    std::optional<driver::Object> object_; // Done when it goes
     std::optional<Client> client_;
 };
 

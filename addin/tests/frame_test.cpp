@@ -69,7 +69,7 @@ TEST_F(Frame, Aggregation) {
     viaOuter.reset();
     init.reset();
     inner.reset();
-    EXPECT_EQ(outer.refs(), 0u);
+    EXPECT_EQ(outer.references(), 0u);
 }
 
 TEST_F(Frame, QueryInterfaceAnswers) {
@@ -112,12 +112,12 @@ TEST_F(Frame, DispatchIsNotImplemented) {
 
 TEST_F(Frame, InitAsksForTheHostInterfacesInOrder) {
     AddIn addin;
-    EXPECT_EQ(addin.connection().queried,
+    EXPECT_EQ(addin.connection().asked(),
               (std::vector<std::u16string>{u"IErrorLog", u"IStatusLine", u"IAsyncEvent",
                                            u"IExtWndsSupport"}));
-    EXPECT_GE(addin.connection().refs(), 2u) << "the connection and its error log are held";
+    EXPECT_GE(addin.connection().references(), 2u) << "the connection and its error log are held";
     addin.init()->Done();
-    EXPECT_EQ(addin.connection().refs(), 1u) << "only the connection itself stays held";
+    EXPECT_EQ(addin.connection().references(), 1u) << "only the connection itself stays held";
 }
 
 TEST_F(Frame, DoneFreesTheMemberObjectAndASecondInitStartsAfresh) {

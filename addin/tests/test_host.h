@@ -1,64 +1,26 @@
-// A small stand-in for the 1C host: the connection object that it passes to
-// Init (with or without an error log) and calls on the add-in's members by
-// name, with arguments in a SAFEARRAY of VARIANTs, as the platform does.
+// The tests' view of the 1C host: the driver's connection object and calls on
+// the add-in's members by name, with arguments in a SAFEARRAY of VARIANTs, as
+// the platform does; results and reports in forms a test compares.
 #pragma once
 
 #include "AddInLib.h"
+#include "driver/connection.h"
+#include "driver/members.h"
 #include "ole/bstr.h"
 #include "ole/com_ptr.h"
 #include "ole/variant.h"
 #include "platform/com.h"
 
-#include <atomic>
-#include <functional>
 #include <type_traits>
 #include <string>
 #include <vector>
 
 namespace nomvex::test {
 
-// One error report as the host received it.
-struct Report {
-    std::u16string propertyName;
-    WORD wCode = 0;
-    WORD wReserved = 0;
-    std::u16string source;
-    std::u16string description;
-    bool helpFileNull = false;
-    DWORD helpContext = 0;
-    bool reservedNull = false;
-    bool deferredNull = false;
-    SCODE scode = 0;
-};
-
-// The host's connection object. With an error log it records every report.
-class Connection final : public IDispatch, public IErrorLog {
-public:
-    explicit Connection(bool withErrorLog = true) : withErrorLog_(withErrorLog) {}
-    virtual ~Connection() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE AddError(LPCOLESTR propertyName, EXCEPINFO* info) override;
-
-    std::vector<Report> reports;
-    std::vector<std::u16string> queried; // interfaces asked for, by name
-    ULONG refs() const { return refs_; }
-
-private:
-    bool withErrorLog_;
-    std::atomic<ULONG> refs_{0};
-};
+// The host's connection: reports kept until taken, the interfaces asked for
+// recorded.
+using Connection = driver::Connection;
+using Report = driver::Report;
 
 // A value for a method argument or a property write.
 struct Arg {
@@ -89,15 +51,17 @@ struct CallResult {
 class Client {
 public:
     Client(ole::ComPtr<ILanguageExtender> extender, Connection& connection)
-        : extender_(std::move(extender)), connection_(connection) {}
+        : members_(std::move(extender)), connection_(connection) {}
 
-    ILanguageExtender* operator->() const { return extender_.get(); }
-    ILanguageExtender* get() const { return extender_.get(); }
+    ILanguageExtender* operator->() const { return &members_.extender(); }
+    ILanguageExtender* get() const { return &members_.extender(); }
 
+    // What FindMethod/FindProp wrote, whatever they answered (-2 if nothing).
     LONG findMethod(const std::u16string& name) const;
     LONG findProp(const std::u16string& name) const;
 
-    // Calls by name, as CallAsFunc with the arguments in a SAFEARRAY.
+    // Calls by name, as CallAsFunc with the arguments in a SAFEARRAY. The
+    // result holds a text before the call: the add-in must free it.
     CallResult call(const std::u16string& method, std::vector<Arg> args = {});
     // Expects a text result and no report.
     std::u16string text(const std::u16string& method, std::vector<Arg> args = {});
@@ -106,10 +70,10 @@ public:
     HRESULT set(const std::u16string& property, const Arg& value);
 
     // Reports received since the last call to this function.
-    std::vector<Report> takeReports();
+    std::vector<Report> takeReports() { return connection_.takeReports(); }
 
 private:
-    ole::ComPtr<ILanguageExtender> extender_;
+    driver::Members members_;
     Connection& connection_;
 };
 

@@ -8,7 +8,7 @@ find_program(NOMVEX_PYTHON3 python3)
 add_executable(nomvex_http_wine_tls_tests TlsWineTest_windows.cpp)
 target_include_directories(nomvex_http_wine_tls_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/openssl)
 target_link_libraries(nomvex_http_wine_tls_tests PRIVATE nomvex_http GTest::gtest_main
-    crypt32 nomvex_warnings)
+    nomvex_driver_windows nomvex_warnings)
 
 set(fixture ${CMAKE_CURRENT_BINARY_DIR}/tls-servers)
 add_test(NAME nomvex_http_tls_servers_start
@@ -35,7 +35,7 @@ set_tests_properties(nomvex_http_wine_openssl_config PROPERTIES
 find_program(NOMVEX_NTLM_AUTH ntlm_auth)
 add_executable(nomvex_http_wine_proxy_auth_tests ProxyAuthWineTest_windows.cpp)
 target_link_libraries(nomvex_http_wine_proxy_auth_tests PRIVATE nomvex_http GTest::gtest_main
-    crypt32 nomvex_warnings)
+    nomvex_driver_windows nomvex_warnings)
 
 set(proxies ${CMAKE_CURRENT_BINARY_DIR}/auth-proxies)
 add_test(NAME nomvex_http_auth_proxies_start

@@ -6,10 +6,12 @@
 // COM, with the CA in the user's ROOT store.
 #pragma once
 
+#include "driver/object.h"
 #include "test_host.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace nomvex::test {
 
@@ -30,7 +32,7 @@ private:
     struct System; // what the platform needs around the object
     std::unique_ptr<System> system_;
     Connection connection_;
-    ole::ComPtr<IInitDone> init_;
+    std::optional<driver::Object> object_; // Done when it goes
     std::unique_ptr<Client> client_;
 };
 

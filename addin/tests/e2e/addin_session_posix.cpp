@@ -11,23 +11,22 @@ struct AddInSession::System {};
 
 AddInSession::AddInSession(const std::filesystem::path&) {
     ole::ComPtr<IClassFactory> factory;
-    if (FAILED(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put())) ||
-        FAILED(factory->CreateInstance(nullptr, IID_IInitDone, init_.put())) ||
-        FAILED(init_->Init(&connection_))) {
-        ADD_FAILURE() << "the add-in object could not be created";
+    if (FAILED(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put()))) {
+        ADD_FAILURE() << "the add-in's class factory could not be had";
         return;
     }
-    ole::ComPtr<ILanguageExtender> extender;
-    if (FAILED(init_->QueryInterface(IID_ILanguageExtender, extender.put()))) {
-        ADD_FAILURE() << "no ILanguageExtender";
+    try {
+        object_.emplace(driver::Object::create(*factory.get(), connection_));
+    } catch (const driver::CreationError& error) {
+        ADD_FAILURE() << "the add-in object could not be created: " << error.what();
         return;
     }
-    client_ = std::make_unique<Client>(std::move(extender), connection_);
+    client_ = std::make_unique<Client>(ole::ComPtr<ILanguageExtender>::share(&object_->extender()),
+                                       connection_);
 }
 
 AddInSession::~AddInSession() {
     client_.reset();
-    if (init_) init_->Done();
 }
 
 } // namespace nomvex::test

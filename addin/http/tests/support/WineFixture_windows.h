@@ -1,16 +1,14 @@
 // What the tests under wine64 share: paths of the native fixtures as wine's
 // Z: drive shows them, their ports files, and a test CA trusted in the
-// user's ROOT store for the life of one object.
+// user's ROOT store for the life of one object (the driver's helper, which
+// the add-in's tests and demonstration use too).
 #pragma once
 
-#include <windows.h>
-#include <wincrypt.h>
+#include "driver/windows/trusted_certificate.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 namespace nomvex::http::test {
@@ -38,35 +36,11 @@ inline std::map<std::string, std::string> readPorts(const std::string& fixture) 
     return ports;
 }
 
-class TrustedTestCa {
+// The test CA trusted for the life of one object; `derFile` as the native
+// side names it.
+class TrustedTestCa : public driver::windows::TrustedCertificate {
 public:
-    explicit TrustedTestCa(const std::string& derFile) {
-        std::ifstream der(windowsPath(derFile), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(der)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) throw std::runtime_error("no test CA in " + derFile);
-        root_ =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-        if (!root_) throw std::runtime_error("cannot open the ROOT store");
-        if (!CertAddEncodedCertificateToStore(
-                root_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(bytes.data()),
-                static_cast<DWORD>(bytes.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_)) {
-            CertCloseStore(root_, 0);
-            throw std::runtime_error("cannot add the test CA to the ROOT store");
-        }
-        // A registry store writes its changes out on commit; the client opens its own handle.
-        CertControlStore(root_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    }
-    ~TrustedTestCa() {
-        CertDeleteCertificateFromStore(added_); // frees the context too
-        CertControlStore(root_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-        CertCloseStore(root_, 0);
-    }
-    TrustedTestCa(const TrustedTestCa&) = delete;
-    TrustedTestCa& operator=(const TrustedTestCa&) = delete;
-
-private:
-    HCERTSTORE root_ = nullptr;
-    const CERT_CONTEXT* added_ = nullptr;
+    explicit TrustedTestCa(const std::string& derFile) : TrustedCertificate(windowsPath(derFile)) {}
 };
 
 } // namespace nomvex::http::test

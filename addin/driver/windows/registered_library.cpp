@@ -1,0 +1,67 @@
+#include "driver/windows/registered_library.h"
+
+#include "text/utf.h"
+
+#include <stdexcept>
+
+namespace nomvex::driver::windows {
+
+namespace {
+
+// A path as UTF-8, for messages.
+std::string shown(const std::filesystem::path& path) {
+    return text::toUtf8(std::wstring_view(path.native()));
+}
+
+std::string hex(HRESULT result) {
+    char code[16];
+    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(result));
+    return code;
+}
+
+} // namespace
+
+ComApartment::ComApartment() {
+    const HRESULT hr = CoInitialize(nullptr);
+    if (FAILED(hr)) throw std::runtime_error("CoInitialize failed with " + hex(hr));
+}
+
+ComApartment::~ComApartment() {
+    CoUninitialize();
+}
+
+RegisteredLibrary::RegisteredLibrary(const std::filesystem::path& path)
+    : module_(LoadLibraryW(path.c_str())) {
+    if (!module_)
+        throw std::runtime_error("the library cannot be loaded (" + shown(path) + "), error " +
+                                 std::to_string(GetLastError()));
+    const HRESULT hr = call("DllRegisterServer");
+    if (hr != S_OK) {
+        FreeLibrary(module_);
+        throw std::runtime_error("DllRegisterServer of " + shown(path) + " failed with " + hex(hr));
+    }
+}
+
+RegisteredLibrary::~RegisteredLibrary() {
+    call("DllUnregisterServer");
+    FreeLibrary(module_);
+}
+
+HRESULT RegisteredLibrary::call(const char* exportName) const {
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto entry =
+        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module_, exportName)));
+    return entry ? entry() : E_NOTIMPL;
+}
+
+ole::ComPtr<IClassFactory> classFactory(const wchar_t* progId) {
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(progId, &clsid);
+    if (FAILED(hr)) throw std::runtime_error("CLSIDFromProgID failed with " + hex(hr));
+    ole::ComPtr<IClassFactory> factory;
+    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.put());
+    if (FAILED(hr) || !factory) throw std::runtime_error("CoGetClassObject failed with " + hex(hr));
+    return factory;
+}
+
+} // namespace nomvex::driver::windows
