@@ -6,7 +6,7 @@
 // transport is told the member object's settings as it is handed over. The
 // transport keeps what it was told for every later post and nothing is sent
 // again per post. The time-outs are the HTTP client's own
-// (nomvex/http/DefaultTimeouts.h): the member object has none to set.
+// (nomvex/http/default_timeouts.h): the member object has none to set.
 #pragma once
 
 #include "platform/com.h"

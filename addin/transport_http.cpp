@@ -3,7 +3,7 @@
 #include "text/utf.h"
 #include "transport.h"
 
-#include <nomvex/http/HttpClient.h>
+#include <nomvex/http/http_client.h>
 
 namespace nomvex {
 namespace {

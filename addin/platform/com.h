@@ -1,9 +1,14 @@
 // The COM and OLE Automation vocabulary of the add-in. On Windows it comes
 // from the system headers; elsewhere from our own layer with the same binary
-// layout (platform/posix). Nothing else in the add-in looks at the platform.
+// layout (platform/com_posix.h). Nothing else in the add-in looks at the
+// platform.
 #pragma once
 
-#include "com_platform.h" // chosen by the build: platform/windows or platform/posix
+#ifdef _WIN32
+#include "platform/com_windows.h"
+#else
+#include "platform/com_posix.h"
+#endif
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // The few system services the add-in needs beyond COM itself: where its
 // module lies, the registry under HKEY_CLASSES_ROOT and the user's number
-// format. One implementation per platform (platform/windows, platform/posix).
+// format. One implementation per platform (platform_windows.cpp,
+// platform_posix.cpp).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Our COM layer counts its BSTRs and SAFEARRAYs.
-#include "compat.h"
+#include "platform/compat_posix.h"
 #include "test_host.h"
 
 namespace nomvex::test {

@@ -2,7 +2,7 @@
 
 #include "AddInObj.h"
 #include "Nomvex.h"
-#include "compat.h"
+#include "platform/compat_posix.h"
 #include "text/utf.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 set(NOMVEX_HTTP_OPENSSL_PAIR "${NOMVEX_OPENSSL_OTHER_DIR}")
 find_program(NOMVEX_PYTHON3 python3)
 
-add_executable(nomvex_http_wine_tls_tests TlsWineTest_windows.cpp)
+add_executable(nomvex_http_wine_tls_tests tls_wine_test_windows.cpp)
 target_include_directories(nomvex_http_wine_tls_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/openssl)
 target_link_libraries(nomvex_http_wine_tls_tests PRIVATE nomvex_http GTest::gtest_main
     nomvex_driver_windows nomvex_warnings)
@@ -33,7 +33,7 @@ set_tests_properties(nomvex_http_wine_openssl_config PROPERTIES
 # NTLM and Negotiate towards a proxy: wine's security packages need winbind's
 # ntlm_auth; the proxies that check their answers are native helpers too.
 find_program(NOMVEX_NTLM_AUTH ntlm_auth)
-add_executable(nomvex_http_wine_proxy_auth_tests ProxyAuthWineTest_windows.cpp)
+add_executable(nomvex_http_wine_proxy_auth_tests proxy_auth_wine_test_windows.cpp)
 target_link_libraries(nomvex_http_wine_proxy_auth_tests PRIVATE nomvex_http GTest::gtest_main
     nomvex_driver_windows nomvex_warnings)
 

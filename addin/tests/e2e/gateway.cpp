@@ -1,6 +1,6 @@
 #include "gateway.h"
 
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "addin_session.h"
 #include "gateway.h"
-#include "nomvex/http/HttpClient.h"
+#include "nomvex/http/http_client.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "compat.h"
+#include "platform/compat_posix.h"
 #include "text/utf.h"
 
 namespace bsl::addins {
