@@ -29,12 +29,6 @@ void print(const std::u16string& line) {
     std::fflush(stdout);
 }
 
-std::u16string trimmed(const std::u16string& value) {
-    const auto first = value.find_first_not_of(u" \t\r\n");
-    if (first == std::u16string::npos) return u"";
-    return value.substr(first, value.find_last_not_of(u" \t\r\n") - first + 1);
-}
-
 // The send form's mailing: three recipients, the demo account.
 driver::Mailing demoMailing() {
     static const std::u16string numbers[] = {u"+79001234567", u"+79007654321", u"+79031112233"};
@@ -82,8 +76,10 @@ int run(const std::filesystem::path& dll, const std::u16string& gateway,
     driver::prepareMailing(addin, mailing, u"check");
     if (!post(addin, url)) return 1;
     // The send form asks these three lines as a yes/no question.
-    print(u"  Всего получателей: " + trimmed(driver::answerElement(addin, u"allRecivers")));
-    print(u"  Цена рассылки: " + trimmed(driver::answerElement(addin, u"priceOfSending")));
+    print(u"  Всего получателей: " +
+          std::u16string(text::trimControls(driver::answerElement(addin, u"allRecivers"))));
+    print(u"  Цена рассылки: " +
+          std::u16string(text::trimControls(driver::answerElement(addin, u"priceOfSending"))));
     print(u"  Вы действительно хотите отправить? Да");
 
     print(u"Отправка рассылки:");

@@ -7,19 +7,12 @@ namespace nomvex::driver {
 namespace {
 
 // The host services an add-in may ask its connection for, by name.
-const wchar_t* serviceName(REFIID riid) {
-    if (IsEqualIID(riid, IID_IErrorLog)) return L"IErrorLog";
-    if (IsEqualIID(riid, IID_IStatusLine)) return L"IStatusLine";
-    if (IsEqualIID(riid, IID_IAsyncEvent)) return L"IAsyncEvent";
-    if (IsEqualIID(riid, IID_IExtWndsSupport)) return L"IExtWndsSupport";
+const char16_t* serviceName(REFIID riid) {
+    if (IsEqualIID(riid, IID_IErrorLog)) return u"IErrorLog";
+    if (IsEqualIID(riid, IID_IStatusLine)) return u"IStatusLine";
+    if (IsEqualIID(riid, IID_IAsyncEvent)) return u"IAsyncEvent";
+    if (IsEqualIID(riid, IID_IExtWndsSupport)) return u"IExtWndsSupport";
     return nullptr;
-}
-
-std::u16string nameOf(const wchar_t* ascii) {
-    std::u16string name;
-    for (; *ascii; ++ascii)
-        name += static_cast<char16_t>(*ascii);
-    return name;
 }
 
 } // namespace
@@ -38,7 +31,7 @@ std::vector<Report> Connection::takeReports() {
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (const wchar_t* service = serviceName(riid)) asked_.push_back(nameOf(service));
+    if (const char16_t* service = serviceName(riid)) asked_.push_back(service);
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch))
         *object = static_cast<IDispatch*>(this);
     else if (offers_.errorLog && IsEqualIID(riid, IID_IErrorLog))

@@ -1,10 +1,18 @@
 #include "driver/members.h"
 
 #include "ole/bstr.h"
+#include "text/utf.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace nomvex::driver {
+
+std::string hresultText(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    return code;
+}
 
 Members::Members(ole::ComPtr<ILanguageExtender> extender) : extender_(std::move(extender)) {
     if (!extender_) throw std::invalid_argument("no ILanguageExtender to reach the members by");
@@ -21,6 +29,12 @@ LONG Members::findMethod(std::u16string_view name) const {
     ole::Bstr text(name);
     LONG number = -1;
     if (extender_->FindMethod(text.get(), &number) != S_OK) return -1;
+    return number;
+}
+
+LONG Members::methodNumber(std::u16string_view name) const {
+    const LONG number = findMethod(name);
+    if (number < 0) throw std::invalid_argument("the add-in has no method " + text::toUtf8(name));
     return number;
 }
 
@@ -55,9 +69,7 @@ HRESULT Members::callAsProc(LONG method, Arguments& args) const {
 }
 
 HRESULT Members::call(std::u16string_view method, Arguments& args, ole::Variant& result) const {
-    const LONG number = findMethod(method);
-    if (number < 0) throw std::invalid_argument("the add-in has no method of that name");
-    return callAsFunc(number, args, result);
+    return callAsFunc(methodNumber(method), args, result);
 }
 
 std::u16string Members::callWithTexts(LONG method,
@@ -67,8 +79,9 @@ std::u16string Members::callWithTexts(LONG method,
     for (const auto text : texts)
         args.set(index++, text);
     ole::Variant result;
-    if (FAILED(callAsFunc(method, args, result)))
-        throw std::runtime_error("CallAsFunc failed for method number " + std::to_string(method));
+    if (const HRESULT hr = callAsFunc(method, args, result); FAILED(hr))
+        throw std::runtime_error("CallAsFunc of method number " + std::to_string(method) +
+                                 " failed with " + hresultText(hr));
     if (result.type() == VT_BSTR) return ole::textOf(result.get()->bstrVal);
     if (result.type() != VT_I4) return {};
     const std::string digits = std::to_string(result.get()->lVal);
@@ -77,9 +90,7 @@ std::u16string Members::callWithTexts(LONG method,
 
 std::u16string Members::callWithTexts(std::u16string_view method,
                                       std::initializer_list<std::u16string_view> texts) const {
-    const LONG number = findMethod(method);
-    if (number < 0) throw std::invalid_argument("the add-in has no method of that name");
-    return callWithTexts(number, texts);
+    return callWithTexts(methodNumber(method), texts);
 }
 
 } // namespace nomvex::driver

@@ -15,6 +15,9 @@
 
 namespace nomvex::driver {
 
+// An HRESULT as the system prints it ("0x8000FFFF"), for messages.
+std::string hresultText(HRESULT result);
+
 class Members {
 public:
     explicit Members(ole::ComPtr<ILanguageExtender> extender);
@@ -22,6 +25,9 @@ public:
     // Member numbers, -1 when the object knows no such name.
     LONG findProp(std::u16string_view name) const;
     LONG findMethod(std::u16string_view name) const;
+    // findMethod for programs that know the members: throws
+    // std::invalid_argument, naming the method, when the object lacks it.
+    LONG methodNumber(std::u16string_view name) const;
     LONG paramCount(LONG method) const;
     bool hasReturnValue(LONG method) const;
 

@@ -2,17 +2,9 @@
 
 #include "ole/bstr.h"
 
-#include <cstdio>
-
 namespace nomvex::driver {
 
 namespace {
-
-std::string describe(const std::string& step, HRESULT result) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    return step + " failed with " + code;
-}
 
 // Element 0 of the host's array after GetInfo, as a number.
 LONG versionOf(SAFEARRAY* info) {
@@ -28,7 +20,7 @@ LONG versionOf(SAFEARRAY* info) {
 } // namespace
 
 CreationError::CreationError(const std::string& step, HRESULT result)
-    : std::runtime_error(describe(step, result)), result_(result) {}
+    : std::runtime_error(step + " failed with " + hresultText(result)), result_(result) {}
 
 Object Object::create(IClassFactory& factory, IDispatch& connection) {
     Object object;

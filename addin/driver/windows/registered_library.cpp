@@ -1,29 +1,15 @@
 #include "driver/windows/registered_library.h"
 
+#include "driver/members.h"
 #include "text/utf.h"
 
 #include <stdexcept>
 
 namespace nomvex::driver::windows {
 
-namespace {
-
-// A path as UTF-8, for messages.
-std::string shown(const std::filesystem::path& path) {
-    return text::toUtf8(std::wstring_view(path.native()));
-}
-
-std::string hex(HRESULT result) {
-    char code[16];
-    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(result));
-    return code;
-}
-
-} // namespace
-
 ComApartment::ComApartment() {
     const HRESULT hr = CoInitialize(nullptr);
-    if (FAILED(hr)) throw std::runtime_error("CoInitialize failed with " + hex(hr));
+    if (FAILED(hr)) throw std::runtime_error("CoInitialize failed with " + hresultText(hr));
 }
 
 ComApartment::~ComApartment() {
@@ -33,12 +19,13 @@ ComApartment::~ComApartment() {
 RegisteredLibrary::RegisteredLibrary(const std::filesystem::path& path)
     : module_(LoadLibraryW(path.c_str())) {
     if (!module_)
-        throw std::runtime_error("the library cannot be loaded (" + shown(path) + "), error " +
-                                 std::to_string(GetLastError()));
+        throw std::runtime_error("the library cannot be loaded (" + text::toUtf8(path.native()) +
+                                 "), error " + std::to_string(GetLastError()));
     const HRESULT hr = call("DllRegisterServer");
     if (hr != S_OK) {
         FreeLibrary(module_);
-        throw std::runtime_error("DllRegisterServer of " + shown(path) + " failed with " + hex(hr));
+        throw std::runtime_error("DllRegisterServer of " + text::toUtf8(path.native()) +
+                                 " failed with " + hresultText(hr));
     }
 }
 
@@ -57,10 +44,11 @@ HRESULT RegisteredLibrary::call(const char* exportName) const {
 ole::ComPtr<IClassFactory> classFactory(const wchar_t* progId) {
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
-    if (FAILED(hr)) throw std::runtime_error("CLSIDFromProgID failed with " + hex(hr));
+    if (FAILED(hr)) throw std::runtime_error("CLSIDFromProgID failed with " + hresultText(hr));
     ole::ComPtr<IClassFactory> factory;
     hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.put());
-    if (FAILED(hr) || !factory) throw std::runtime_error("CoGetClassObject failed with " + hex(hr));
+    if (FAILED(hr) || !factory)
+        throw std::runtime_error("CoGetClassObject failed with " + hresultText(hr));
     return factory;
 }
 

@@ -11,11 +11,6 @@ namespace nomvex::driver::windows {
 
 namespace {
 
-// A path as UTF-8, for messages.
-std::string shown(const std::filesystem::path& path) {
-    return text::toUtf8(std::wstring_view(path.native()));
-}
-
 // A registry store writes its changes out on commit; whoever verifies opens
 // its own handle on the store and must see them.
 void commit(HCERTSTORE store) {
@@ -27,7 +22,7 @@ void commit(HCERTSTORE store) {
 TrustedCertificate::TrustedCertificate(const std::filesystem::path& derFile) {
     std::ifstream in(derFile, std::ios::binary);
     const std::string der((std::istreambuf_iterator<char>(in)), {});
-    const std::string where = " (" + shown(derFile) + ")";
+    const std::string where = " (" + text::toUtf8(derFile.native()) + ")";
     if (der.empty()) throw std::runtime_error("no certificate to trust" + where);
     root_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
     if (!root_) throw std::runtime_error("the user's ROOT store cannot be opened" + where);
