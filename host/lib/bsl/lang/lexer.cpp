@@ -49,6 +49,8 @@ const KeywordName kKeywords[] = {
     {"Неопределено", "Undefined", Keyword::Undefined},
     {"Null", "Null", Keyword::Null},
     {"Перейти", "Goto", Keyword::Goto},
+    {"Далее", "Forward", Keyword::Forward},
+    {"Контекст", "Context", Keyword::Context},
 };
 
 using KeywordTable = std::unordered_map<Str, Keyword>;
@@ -67,22 +69,15 @@ const KeywordTable& keywordTable() {
     return table;
 }
 
-// The oldest generation of the dialect: a keyword is the dialect's if it has it.
-Generation firstOf(Dialect dialect) {
-    return dialect == Dialect::V77 ? Generation::V77 : Generation::V81;
-}
-
-const Keyword* keywordIn(Dialect dialect, const Str& folded) {
+const Keyword* keywordIn(Generation g, const Str& folded) {
     auto it = keywordTable().find(folded);
-    if (it == keywordTable().end() || !hasName(firstOf(dialect), NameKind::Keyword, folded))
-        return nullptr;
+    if (it == keywordTable().end() || !hasName(g, NameKind::Keyword, folded)) return nullptr;
     return &it->second;
 }
 
 class Lexer {
 public:
-    Lexer(StrView src, const LexerOptions& options)
-        : src_(src), options_(options), dialect_(dialectOf(options.generation)) {}
+    Lexer(StrView src, const LexerOptions& options) : src_(src), options_(options) {}
 
     std::vector<Token> run() {
         std::vector<Token> out;
@@ -169,7 +164,7 @@ private:
             if (isLetter(c)) {
                 t.text = readName();
                 t.folded = foldName(t.text);
-                if (const Keyword* k = keywordIn(dialect_, t.folded)) {
+                if (const Keyword* k = keywordIn(options_.generation, t.folded)) {
                     t.kind = TokenKind::Keyword;
                     t.keyword = *k;
                 } else {
@@ -511,7 +506,6 @@ private:
 
     StrView src_;
     const LexerOptions& options_;
-    Dialect dialect_;
     size_t pos_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;
@@ -525,8 +519,8 @@ std::vector<Token> tokenize(StrView source, const LexerOptions& options) {
     return Lexer(source, options).run();
 }
 
-bool findKeyword(Dialect dialect, const Str& folded, Keyword& out) {
-    const Keyword* k = keywordIn(dialect, folded);
+bool findKeyword(Generation g, const Str& folded, Keyword& out) {
+    const Keyword* k = keywordIn(g, folded);
     if (!k) return false;
     out = *k;
     return true;

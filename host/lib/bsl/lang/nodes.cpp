@@ -174,7 +174,7 @@ Value PropertyExpr::eval(Frame& f) const {
     const ClassInfo& ci = o.classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findProperty(folded);
+        cachedIndex = ci.findProperty(folded, f.in.generation());
     }
     if (cachedIndex >= 0) return ci.propertyAt(cachedIndex).get(o);
     Value out;
@@ -286,7 +286,7 @@ Value MethodCallExpr::eval(Frame& f) const {
     const ClassInfo& ci = obj->classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findMethod(folded);
+        cachedIndex = ci.findMethod(folded, f.in.generation());
     }
     const MethodDef* found = cachedIndex >= 0 ? &ci.methodAt(cachedIndex)
                                               : obj->findDynamicMethodAsWritten(folded, shown);
@@ -294,7 +294,7 @@ Value MethodCallExpr::eval(Frame& f) const {
     const MethodDef& m = *found;
     if (asFunction && !m.returnsValue)
         raise(u("Использование процедуры в качестве функции (") + shown + U")");
-    checkArgCount(args.items.size(), m.minArgs, m.maxArgs);
+    checkArgCount(args.items.size(), m.minArgs, m.mostArgs(f.in.generation()));
     EvaluatedArgs a(args, f);
     Value r = m.call(*obj, f.in, a.args());
     if (m.outArgs) a.writeBack(args, f, m.outArgs);
@@ -381,7 +381,7 @@ Flow AssignPropertyStmt::exec(Frame& f) const {
     const ClassInfo& ci = o.classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findProperty(folded);
+        cachedIndex = ci.findProperty(folded, f.in.generation());
     }
     if (cachedIndex >= 0) {
         const PropertyDef& p = ci.propertyAt(cachedIndex);

@@ -35,7 +35,7 @@ const char* keywordText(Keyword k) {
 }
 
 bool knownDirective(const Str& folded) {
-    return nameSince(NameKind::Directive, folded).has_value();
+    return generationsOf(NameKind::Directive, folded).has_value();
 }
 
 class Parser {
