@@ -69,8 +69,8 @@ const Constructor* GlobalContext::findConstructor(const Str& folded) const {
 }
 
 Interpreter::Interpreter(HostSettings settings)
-    : settings_(std::move(settings)), globals_(settings_.generation),
-      internal_(std::make_unique<Internal>()) {
+    : settings_(std::move(settings)), values_(valueRules(dialectOf(settings_.generation))),
+      globals_(settings_.generation), internal_(std::make_unique<Internal>()) {
     services_.provide(consoleUserInterface());
     services_.provide(systemClock());
 }

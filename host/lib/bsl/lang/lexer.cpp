@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "bsl/core/errors.h"
+#include "bsl/lang/language_rules.h"
 
 namespace bsl {
 namespace {
@@ -77,7 +78,8 @@ const Keyword* keywordIn(Generation g, const Str& folded) {
 
 class Lexer {
 public:
-    Lexer(StrView src, const LexerOptions& options) : src_(src), options_(options) {}
+    Lexer(StrView src, const LexerOptions& options)
+        : src_(src), options_(options), rules_(LanguageRules::of(options.generation)) {}
 
     std::vector<Token> run() {
         std::vector<Token> out;
@@ -164,9 +166,8 @@ private:
             if (isLetter(c)) {
                 t.text = readName();
                 t.folded = foldName(t.text);
-                if (const Keyword* k = keywordIn(options_.generation, t.folded)) {
+                if (rules_.keyword(t.folded, t.keyword)) {
                     t.kind = TokenKind::Keyword;
-                    t.keyword = *k;
                 } else {
                     t.kind = TokenKind::Identifier;
                 }
@@ -174,7 +175,7 @@ private:
             }
             if (isDigit(c)) return number(t);
             if (c == U'"') return string(t);
-            if (c == U'\'') return date(t);
+            if (c == U'\'') return rules_.dayFirstDates ? dayFirstDate(t) : date(t);
             return punct(t);
         }
     }
@@ -262,6 +263,48 @@ private:
         } else {
             fail(t.line, t.column, "Неверная константа типа Дата");
         }
+        return t;
+    }
+
+    // 'ДД.ММ.ГГГГ' or 'ДД.ММ.ГГ'; blanks or zeros in every place are the
+    // empty date. A two-digit year below 30 is 20xx, otherwise 19xx.
+    Token dayFirstDate(Token& t) {
+        ++pos_;
+        Str text;
+        for (;;) {
+            if (pos_ >= src_.size() || peek() == U'\n')
+                fail(t.line, t.column, "Ожидается символ '''");
+            char32_t c = src_[pos_++];
+            if (c == U'\'') break;
+            text += c;
+        }
+        std::vector<std::string> parts(1);
+        bool blank = true;
+        for (char32_t c : text) {
+            if (c == U'.') {
+                parts.emplace_back();
+            } else if (isDigit(c)) {
+                parts.back() += static_cast<char>(c);
+                if (c != U'0') blank = false;
+            } else if (c != U' ') {
+                fail(t.line, t.column, "Неверная константа типа Дата");
+            }
+        }
+        t.kind = TokenKind::Date;
+        if (parts.size() != 3) fail(t.line, t.column, "Неверная константа типа Дата");
+        if (blank) {
+            t.date = DateTime();
+            return t;
+        }
+        const std::string& y = parts[2];
+        if (parts[0].empty() || parts[0].size() > 2 || parts[1].empty() || parts[1].size() > 2 ||
+            (y.size() != 2 && y.size() != 4))
+            fail(t.line, t.column, "Неверная константа типа Дата");
+        int year = std::stoi(y);
+        if (y.size() == 2) year += year < 30 ? 2000 : 1900;
+        auto d = DateTime::fromCivil({year, std::stoi(parts[1]), std::stoi(parts[0]), 0, 0, 0});
+        if (!d) fail(t.line, t.column, "Неверная константа типа Дата");
+        t.date = *d;
         return t;
     }
 
@@ -381,13 +424,24 @@ private:
             ++pos_;
         Str written = readName();
         Str name = foldName(written);
+        if (name == U"ЗАГРУЗИТЬИЗФАЙЛА" || name == U"INCLUDEFROMFILE") {
+            // The module is always one text here: nothing to load it from.
+            fail(line, col,
+                 "Инструкция препроцессора #" + toUtf8(written) +
+                     " не поддерживается: текст модуля должен быть целиком в модуле");
+        }
+        const bool conditional = name == U"ЕСЛИ" || name == U"IF" || name == U"ИНАЧЕЕСЛИ" ||
+                                 name == U"ELSIF" || name == U"ИНАЧЕ" || name == U"ELSE" ||
+                                 name == U"КОНЕЦЕСЛИ" || name == U"ENDIF";
+        if (conditional && !rules_.preprocessorIf)
+            fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
         if (name == U"ОБЛАСТЬ" || name == U"REGION") {
-            if (!hasFeature(options_.generation, Feature::Regions))
+            if (!rules_.regions)
                 fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             ++regionDepth_;
             skipLine();
         } else if (name == U"КОНЕЦОБЛАСТИ" || name == U"ENDREGION") {
-            if (!hasFeature(options_.generation, Feature::Regions))
+            if (!rules_.regions)
                 fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             if (regionDepth_ == 0) fail(line, col, "Ожидается инструкция препроцессора #Область");
             --regionDepth_;
@@ -506,6 +560,7 @@ private:
 
     StrView src_;
     const LexerOptions& options_;
+    LanguageRules rules_;
     size_t pos_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;

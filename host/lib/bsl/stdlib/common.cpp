@@ -40,7 +40,7 @@ Value extreme(Args a, bool wantMax) {
 
 void registerCommonFunctions(Interpreter& in) {
     defineProcedure(in, "Сообщить", "Message", 1, 2,
-                    [](Interpreter& i, Args a) { i.message(presentation(a[0])); });
+                    [](Interpreter& i, Args a) { i.message(i.values().presentation(a[0])); });
     defineFunction(in, "ОписаниеОшибки", "ErrorDescription", 0, 0, [](Interpreter& i, Args) {
         const ScriptError* e = i.currentError();
         return str(e ? e->description() : Str());
