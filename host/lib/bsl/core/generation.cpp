@@ -54,6 +54,9 @@ const Since kSince[] = {
      Generation::V82},
     {G, "HTTPЗапрос", "HTTPRequest", Generation::V83},
     {G, "HTTPОтвет", "HTTPResponse", Generation::V83},
+    {G, "HTTPСоединение", "HTTPConnection", Generation::V81},
+    {G, "ИнтернетПрокси", "InternetProxy", Generation::V81},
+    {G, "ПолучитьФорму", "GetForm", Generation::V82},
 };
 
 bool atLeast(Generation g, Generation since) {

@@ -129,7 +129,8 @@ public:
                                  return Value::boolean(!d.edit(in, U"Редактировать").isUndefined());
                              })
                 .procedure<D>("Показать", "Show", 0, 1, [](D& d, Interpreter& in, Args a) {
-                    if (in.generation() < Generation::V83)
+                    // Показать hands the period to an ОписаниеОповещения.
+                    if (!generationHas(in, "ОписаниеОповещения"))
                         raise("Метод объекта не обнаружен (Показать)");
                     Value chosen = d.edit(in, U"Показать");
                     notifyLater(in, a.empty() ? Value() : a[0], chosen);
