@@ -16,7 +16,8 @@
 #include "bsl/lang/interpreter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/processing_object.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
+#include "platform/session/platform_profile.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/transcript.h"
 
@@ -112,7 +113,7 @@ private:
     void runModal(forms::Form& form);
     // XML, files and temporary files, HTTP with the session's trust store,
     // external components.
-    void registerPlatformServices();
+    void registerPlatformServices(const PlatformProfile& profile);
 
     SessionOptions options_;
     std::unique_ptr<Interpreter> in_;
