@@ -124,8 +124,13 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 
 void Session::registerPlatformServices() {
     xml::registerXml(*in_);
-    fs::path temporary = scratch_ / "temp";
-    fs::create_directories(temporary);
+    fs::path temporary = options_.temporaryFolder;
+    if (temporary.empty()) {
+        temporary = scratch_ / "temp";
+        fs::create_directories(temporary);
+    } else if (!fs::is_directory(temporary)) {
+        throw ui::SessionError("temporaryFolder: нет каталога " + temporary.string());
+    }
     files::registerFiles(*in_, std::make_shared<files::TempFolder>(temporary));
     trust_ = std::make_shared<http::TrustStore>(scratch_);
     for (const auto& file : options_.trustedCaFiles) {
@@ -350,6 +355,7 @@ SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path&
         for (const auto& f : j["trustedCaFiles"])
             o.trustedCaFiles.push_back(folder / f.get<std::string>());
     if (j.contains("processingFile")) o.processingFile = j["processingFile"].get<std::string>();
+    if (j.contains("temporaryFolder")) o.temporaryFolder = path("temporaryFolder");
     if (j.contains("answers")) o.answers = j["answers"];
     return o;
 }
