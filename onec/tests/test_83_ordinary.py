@@ -505,7 +505,7 @@ class ExchangeFailureTests(Base):
     def test_failures_in_red_line(self):
         cases = [
             ("not xml", "/balance.xml", "not-xml", {}, "Ответ шлюза не является документом XML"),
-            ("empty body", "/balance.xml", "empty", {}, "Ответ шлюза не является документом XML"),
+            ("empty body", "/balance.xml", "empty", {}, "Шлюз прислал пустой ответ"),
         ]
         for name, path, kind, options, text in cases:
             with self.subTest(name):
