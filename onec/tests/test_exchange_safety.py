@@ -351,5 +351,56 @@ class CharactersXmlCannotCarry(st.GatewayCase):
                 self.assertEqual([r.value("action") for r in self.sends()], ["check", "send"])
 
 
+class CharactersFromTheInfobase(st.GatewayCase):
+    """What the infobase holds is checked too: a recipient's number, and the
+    full name a personalised text takes its words from."""
+
+    gateway = gateway
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="onec-odd-infobase-")
+        with open(S.DEMO_INFOBASE, encoding="utf-8") as f:
+            demo = f.read()
+        cls.infobases = {}
+        for name, old, new in (("name", "Петрова Анна", "Петрова\\u0001 Анна"),
+                               ("phone", "+79160000004", "+7916\\u00070000004")):
+            assert old in demo, old
+            path = os.path.join(cls.folder, name + ".json")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(demo.replace(old, new))
+            cls.infobases[name] = path
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_numbers_and_full_names(self):
+        clients = {"ИмяСправочника": "Клиенты", "ПолеСФИО": "Наименование",
+                   "ПолеСНомеромТелефона": "Телефон", "ПолеСПолом": "Пол", "Активный": True}
+        forms = [("8.3 ordinary", "8.3", S.SOURCE_COLUMNS, False),
+                 ("8.1 ordinary", "8.1", S.SOURCE_COLUMNS_81, True)]
+        cases = [
+            ("a full name in a personalised text", "name", "Привет, %f%!",
+             'Поле "ФИО получателя +79160000002" содержит недопустимый символ (код 1)'),
+            ("a number", "phone", "Привет!",
+             'Поле "Номер получателя 4" содержит недопустимый символ (код 7)'),
+        ]
+        for form, build, columns, addin in forms:
+            for name, infobase, text, refusal in cases:
+                with self.subTest(form=form, case=name):
+                    self.gateway.reset()
+                    saved = S.ordinary_saved(gateway, ТзСправ=S.sources_text([clients], columns),
+                                             РеквизитФИО="Наименование")
+                    transcript, _ = S.run_session(
+                        build, [setting("ВыборПодпись", "Магазин"), setting("ТекстСМС", text),
+                                command("Отправить")], ["Да"], saved=saved,
+                        infobase=self.infobases[infobase], with_addin=addin)
+                    st.no_script_errors(transcript)
+                    self.assertEqual(S.last_status(transcript, "СтатусСтрока"),
+                                     (refusal, S.RED))
+                    self.assertEqual(self.gateway.journal(), [])
+
+
 if __name__ == "__main__":
     unittest.main()
