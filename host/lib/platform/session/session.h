@@ -55,6 +55,9 @@ struct SessionOptions {
     std::optional<DateTime> now; // ТекущаяДата; the machine's clock when absent
     std::vector<std::filesystem::path> trustedCaFiles;
     std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
+    // КаталогВременныхФайлов: a folder that exists, shared as a server's
+    // sessions share theirs; empty: a folder of the session's own.
+    std::filesystem::path temporaryFolder;
     nlohmann::json answers = nlohmann::json::array(); // the scripted user's answers
 };
 
