@@ -88,6 +88,76 @@ TEST_F(Request, BadAttributeNameKeepsTheElementAndWhatFollows) {
                   "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
 }
 
+// A text or attribute value with a character XML 1.0 cannot carry would
+// make the whole document not well-formed (or, for a NUL, cut the text):
+// `ДобавитьНоду` refuses it, naming the element, and adds nothing.
+TEST_F(Request, TextsXmlCannotCarryAreRefused) {
+    const char16_t lone_high[] = {u'a', 0xD800, u'b', 0};
+    const char16_t lone_low[] = {0xDC00, u'b', 0};
+    const char16_t reversed[] = {0xDC00, 0xD800, 0};
+    const char16_t high_at_end[] = {u'a', u'b', 0xDBFF, 0};
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char16_t* character;
+        int position;
+    } bad[] = {
+        {"NUL", std::u16string(u"СМС\0хвост", 9), u"U+0000", 4},
+        {"U+0001", u"\u0001", u"U+0001", 1},
+        {"bell", u"ab\u0007", u"U+0007", 3},
+        {"vertical tab", u"a\u000Bb", u"U+000B", 2},
+        {"form feed", u"a\u000C", u"U+000C", 2},
+        {"U+001F", u"\u001F", u"U+001F", 1},
+        {"U+FFFE", u"x\uFFFE", u"U+FFFE", 2},
+        {"U+FFFF", u"\uFFFF", u"U+FFFF", 1},
+        {"a lone high surrogate", lone_high, u"U+D800", 2},
+        {"a lone low surrogate", lone_low, u"U+DC00", 1},
+        {"a pair in the wrong order", reversed, u"U+DC00", 1},
+        {"a high surrogate at the end", high_at_end, u"U+DBFF", 3},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        AddIn addin;
+        addin->call(u"НачатьПодготовку", {u"data"});
+        addin->call(u"ДобавитьНоду", {u"login", u"x", u"", u""});
+        const std::u16string where = u" содержит символ " + std::u16string(c.character) +
+                                     u" (позиция " + u16(std::to_string(c.position)) +
+                                     u"), который нельзя передать в XML";
+
+        EXPECT_EQ(addin->call(u"ДобавитьНоду", {u"text", c.text, u"", u""}).type, VT_I4);
+        auto reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].description, u"Текст элемента \"text\"" + where);
+
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", c.text});
+        reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].description, u"Значение атрибута \"number\" элемента \"to\"" + where);
+
+        // Nothing was added; what is sent is well-formed.
+        EXPECT_EQ(addin.member().serializedRequest(),
+                  std::string(kDeclaration) + "<data><login>x</login></data>\n");
+    }
+
+    // What XML carries goes through unchanged.
+    const char16_t pair[] = {u'a', 0xD83D, 0xDE00, u'b', 0};
+    const std::u16string good[] = {u"tab\tlf\ncr\r", pair, u"\uD7FF\uE000\uFFFD", u" "};
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    for (const auto& text : good) {
+        addin->call(u"ДобавитьНоду", {u"text", text, u"", u""});
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", text});
+    }
+    EXPECT_TRUE(addin->takeReports().empty());
+    const std::string sent = addin.member().serializedRequest();
+    EXPECT_NE(sent.find("<text>a\xF0\x9F\x98\x80"
+                        "b</text>"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("<text>\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD</text>"), std::string::npos)
+        << sent;
+}
+
 TEST_F(Request, NoDocumentYet) {
     AddIn addin;
     for (const char16_t* method : {u"ДобавитьНоду", u"Пост"}) {
@@ -187,17 +257,26 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
     addin->call(u"НачатьПодготовку", {u"data"});
     addin->call(u"ДобавитьНоду", {u"login", u"user", u"", u""});
     addin->call(u"ДобавитьНоду", {u"password", u"секрет", u"", u""});
+    // Wherever the password stands: as an attribute too, on any element.
+    addin->call(u"ДобавитьНоду", {u"auth", u"", u"password", u"тайна"});
+    addin->call(u"ДобавитьНоду", {u"password", u"", u"password", u"пароль"});
+    addin->call(u"ДобавитьНоду", {u"password", u"", u"", u""});
     ScriptedExchange::steps.push_back(
         {"<data><code>1</code><descr>Готово</descr></data>", std::nullopt});
     EXPECT_EQ(addin->text(u"Пост", {u"http://gw/send.xml"}), u"1");
 
-    EXPECT_NE(ScriptedExchange::posted[0].body.find("<password>секрет</password>"),
-              std::string::npos)
+    EXPECT_EQ(ScriptedExchange::posted[0].body,
+              std::string(kDeclaration) +
+                  "<data><login>user</login><password>секрет</password>"
+                  "<auth password=\"тайна\"/><password password=\"пароль\"/><password/></data>\n")
         << "the gateway gets the password";
     const std::string written = readFile(requestFile);
     EXPECT_EQ(written, std::string(kDeclaration) +
-                           "<data><login>user</login><password>********</password></data>\n");
-    EXPECT_EQ(written.find("секрет"), std::string::npos);
+                           "<data><login>user</login><password>********</password>"
+                           "<auth password=\"********\"/><password password=\"********\"/>"
+                           "<password/></data>\n");
+    for (const char* secret : {"секрет", "тайна", "пароль"})
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
     EXPECT_EQ(readFile(answerFile),
               std::string(kDeclaration) + "<data><code>1</code><descr>Готово</descr></data>\n");
 }
