@@ -314,7 +314,7 @@ std::u16string T_vk_object::meth3(TMode mode) {
             proxy_.user = ParamAsString(3);
             transport_->setProxy(proxy_);
             proxy_.password = ParamAsString(4);
-            proxy_.basicAuthentication = !text::trimControls(proxy_.user).empty();
+            proxy_.basicAllowed = !text::trimControls(proxy_.user).empty();
             transport_->setProxy(proxy_);
         } else {
             proxy_ = ProxySettings{};
