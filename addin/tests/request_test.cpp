@@ -34,7 +34,7 @@ TEST_F(Request, FlatDocumentWithTextsAndOneAttribute) {
     addin->call(u"ДобавитьНоду", {u"noattr2", u"t", u"", u"value"});
     addin->call(u"AddNode", {u"q", u"", u"a", u"\"'<&>"});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(addin.member().serializedRequest(),
+    EXPECT_EQ(addin.request(),
               std::string(kDeclaration) +
                   "<data><login>x</login><to number=\"123\"/><to number=\"456\"/>"
                   "<text>Привет &amp; &lt;пока&gt;</text><noattr>t</noattr><noattr2>t</noattr2>"
@@ -47,8 +47,7 @@ TEST_F(Request, NewDocumentReplacesTheOld) {
     addin->call(u"ДобавитьНоду", {u"a", u"1", u"", u""});
     addin->call(u"BeginSending", {u"root"});
     addin->call(u"ДобавитьНоду", {u"b", u"2", u"", u""});
-    EXPECT_EQ(addin.member().serializedRequest(),
-              std::string(kDeclaration) + "<root><b>2</b></root>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<root><b>2</b></root>\n");
 }
 
 TEST_F(Request, InvalidNamesFail) {
@@ -64,14 +63,14 @@ TEST_F(Request, InvalidNamesFail) {
         }
     }
     // a bad attribute name fails after the element and its text were added
-    EXPECT_EQ(addin.member().serializedRequest(),
+    EXPECT_EQ(addin.request(),
               std::string(kDeclaration) + "<data><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
 
     // A bad root leaves a document with a declaration and no root; the old
     // root name no longer matches anything.
     addin->call(u"НачатьПодготовку", {u""});
     EXPECT_EQ(addin->takeReports().size(), 1u);
-    EXPECT_EQ(addin.member().serializedRequest(), kDeclaration);
+    EXPECT_EQ(addin.request(), kDeclaration);
     addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
     EXPECT_EQ(addin->takeReports().size(), 1u);
 }
@@ -83,9 +82,8 @@ TEST_F(Request, BadAttributeNameKeepsTheElementAndWhatFollows) {
     EXPECT_EQ(addin->takeReports().size(), 1u);
     addin->call(u"ДобавитьНоду", {u"last", u"z", u"", u""});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(addin.member().serializedRequest(),
-              std::string(kDeclaration) +
-                  "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) +
+                                   "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
 }
 
 // A text or attribute value with a character XML 1.0 cannot carry would
@@ -135,8 +133,7 @@ TEST_F(Request, TextsXmlCannotCarryAreRefused) {
         EXPECT_EQ(reports[0].description, u"Значение атрибута \"number\" элемента \"to\"" + where);
 
         // Nothing was added; what is sent is well-formed.
-        EXPECT_EQ(addin.member().serializedRequest(),
-                  std::string(kDeclaration) + "<data><login>x</login></data>\n");
+        EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><login>x</login></data>\n");
     }
 
     // What XML carries goes through unchanged.
@@ -149,7 +146,7 @@ TEST_F(Request, TextsXmlCannotCarryAreRefused) {
         addin->call(u"ДобавитьНоду", {u"to", u"", u"number", text});
     }
     EXPECT_TRUE(addin->takeReports().empty());
-    const std::string sent = addin.member().serializedRequest();
+    const std::string sent = addin.request();
     EXPECT_NE(sent.find("<text>a\xF0\x9F\x98\x80"
                         "b</text>"),
               std::string::npos)
@@ -283,7 +280,7 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
 
 TEST_F(Request, ProxySettings) {
     AddIn addin;
-    EXPECT_FALSE(addin.member().followsRedirects());
+    EXPECT_EQ(ScriptedExchange::latest().followRedirects, false);
     const ScriptedExchange::Settings& held = ScriptedExchange::latest();
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     EXPECT_TRUE(addin->takeReports().empty());
@@ -292,7 +289,7 @@ TEST_F(Request, ProxySettings) {
     EXPECT_EQ(held.proxy->port, 3128);
     EXPECT_EQ(held.proxy->user, u"user");
     EXPECT_EQ(held.proxy->password, u"pw");
-    EXPECT_TRUE(held.proxy->basicAuthentication);
+    EXPECT_TRUE(held.proxy->basicAllowed);
     EXPECT_EQ(held.followRedirects, true);
 
     // Off: anything goes in the other parameters, redirects stay on.
@@ -303,12 +300,12 @@ TEST_F(Request, ProxySettings) {
     EXPECT_TRUE(addin->takeReports().empty());
     EXPECT_EQ(held.proxy->server, u"");
     EXPECT_EQ(held.proxy->port, 0);
-    EXPECT_FALSE(held.proxy->basicAuthentication);
+    EXPECT_FALSE(held.proxy->basicAllowed);
     EXPECT_EQ(held.followRedirects, true);
 
     // Blank user: no Basic authentication.
     addin->call(u"ПараметрыПрокси", {1, u"p", 8080, u"  \t", u"pw"});
-    EXPECT_FALSE(held.proxy->basicAuthentication);
+    EXPECT_FALSE(held.proxy->basicAllowed);
 
     // A port that is no number fails after the server has been set.
     addin->call(u"ПараметрыПрокси", {1, u"other", u"abc", u"u", u"p"});
@@ -329,8 +326,8 @@ void postDocument(AddIn& addin) {
 
 struct HeldProxy {
     std::u16string server;
-    LONG port;
-    bool basic;
+    int port;
+    bool basicAllowed;
     bool followRedirects;
 };
 
@@ -339,7 +336,7 @@ void expectHeld(const ScriptedExchange::Settings& held, const HeldProxy& expecte
     ASSERT_TRUE(held.proxy) << "the transport was never told a proxy";
     EXPECT_EQ(held.proxy->server, expected.server);
     EXPECT_EQ(held.proxy->port, expected.port);
-    EXPECT_EQ(held.proxy->basicAuthentication, expected.basic);
+    EXPECT_EQ(held.proxy->basicAllowed, expected.basicAllowed);
     EXPECT_EQ(held.followRedirects, expected.followRedirects);
     EXPECT_EQ(held.libraryFolder, folder);
 }
@@ -348,7 +345,7 @@ void expectHeld(const ScriptedExchange::Settings& held, const HeldProxy& expecte
 // holds it for every later `Пост`: nothing is handed over again per post.
 TEST_F(Request, SettingsSetOnceReachEveryLaterPost) {
     AddIn addin;
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     postDocument(addin);
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     postDocument(addin);
@@ -374,7 +371,7 @@ TEST_F(Request, SettingsSetOnceReachEveryLaterPost) {
 // the settings given after it.
 TEST_F(Request, ASecondInitHandsTheNewTransportFreshSettings) {
     AddIn addin;
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     ASSERT_EQ(addin.init()->Init(&addin.connection()), S_OK);
     postDocument(addin);
@@ -398,7 +395,7 @@ TEST_F(Request, UseSsl23ChangesNothing) {
 TEST_F(Request, LibraryFolderIsTheModulesFolder) {
     AddIn addin;
     const std::u16string module = platform::modulePath();
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(module.rfind(folder, 0), 0u);
     EXPECT_EQ(module.find_first_of(u"\\/:", folder.size()), std::u16string::npos);
