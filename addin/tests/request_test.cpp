@@ -53,18 +53,20 @@ TEST_F(Request, NewDocumentReplacesTheOld) {
 TEST_F(Request, InvalidNamesFail) {
     AddIn addin;
     addin->call(u"НачатьПодготовку", {u"data"});
-    for (const char16_t* bad : {u"", u"1a", u"a b", u"<x>"}) {
+    for (const std::u16string& bad :
+         {std::u16string(), std::u16string(u"1a"), std::u16string(u"a b"), std::u16string(u"<x>"),
+          std::u16string(u"a\0b", 3)}) {
         SCOPED_TRACE(u8(bad));
         addin->call(u"ДобавитьНоду", {bad, u"t", u"", u""});
         EXPECT_EQ(addin->takeReports().size(), 1u);
-        if (*bad) { // an empty attribute name just means no attribute
+        if (!bad.empty()) { // an empty attribute name just means no attribute
             addin->call(u"ДобавитьНоду", {u"ok", u"t", bad, u"v"});
             EXPECT_EQ(addin->takeReports().size(), 1u) << "bad attribute name";
         }
     }
     // a bad attribute name fails after the element and its text were added
-    EXPECT_EQ(addin.request(),
-              std::string(kDeclaration) + "<data><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) +
+                                   "<data><ok>t</ok><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
 
     // A bad root leaves a document with a declaration and no root; the old
     // root name no longer matches anything.

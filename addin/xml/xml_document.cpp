@@ -162,7 +162,9 @@ std::u16string parserMessage(xmlParserCtxtPtr context, std::string_view bytes) {
 
 std::string nameUtf8(std::u16string_view name, const char16_t* what) {
     std::string utf8 = text::toUtf8(name);
-    if (name.empty() || xmlValidateName(chars(utf8), 0) != 0)
+    // libxml2 reads a name up to its first NUL: one inside would be cut off.
+    if (name.empty() || utf8.find('\0') != std::string::npos ||
+        xmlValidateName(chars(utf8), 0) != 0)
         throw Failure(std::u16string(what) + u" \"" + std::u16string(name) +
                       u"\" не допускается в XML");
     return utf8;
