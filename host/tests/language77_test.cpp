@@ -110,7 +110,8 @@ const Case kValues77[] = {
 BSL_CASE_TABLE(Values77, kValues77, Generation::V77);
 
 // A module that does not compile runs nothing: the Сообщить before the
-// error prints nothing.
+// error prints nothing. assumption (docs/host.md, "The 7.7 dialect"): the
+// wording of the Далее, label and ВызватьИсключение messages.
 const Case kCompileErrors77[] = {
     {"unknown_variable", "Сообщить(\"до\");\nСообщить(Х);", "", "Переменная не определена (Х)"},
     {"unknown_procedure", "Сообщить(\"до\");\nНеизвестная();", "",
