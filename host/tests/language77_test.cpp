@@ -67,6 +67,9 @@ const Case kStatements77[] = {
      "5\n10\n7"},
     {"context_is_the_same_module", "К = Контекст; Если К = Контекст Тогда Сообщить(1); КонецЕсли;",
      "1"},
+    // the module keeps its own Контекст without keeping itself alive (no leak)
+    {"module_holds_its_own_context",
+     "Перем К Экспорт;\nК = Контекст; Если К.К = Контекст Тогда Сообщить(1); КонецЕсли;", "1"},
     {"context_hides_what_is_not_exported", "Перем Б;\nК = Контекст; Сообщить(К.Б);", "",
      "Поле объекта не обнаружено (Б)"},
 };
@@ -104,6 +107,8 @@ const Case kValues77[] = {
      "Перем П;\nЕсли 5 Тогда Сообщить(\"а\"); КонецЕсли; Если 0 Тогда Сообщить(\"б\"); "
      "КонецЕсли; Если П Тогда Иначе Сообщить(\"пусто\"); КонецЕсли;",
      "а\nпусто"},
+    {"texts_in_multiplication",
+     "Сообщить(\"3\" * 2); Сообщить(\"7\" / \"2\"); Сообщить(\"7\" % 4);", "6\n3.5\n3"},
     {"for_counts_with_numbers", "Для Н = 1 По \"3\" Цикл Сообщить(Н); КонецЦикла;", "1\n2\n3"},
     {"division_by_zero", "Х = 1 / 0;", "", "Деление на 0"},
 };
@@ -197,6 +202,26 @@ const Case kStill8[] = {
     {"goto", "Перейти ~Д; Сообщить(1);\n~Д: Сообщить(2);", "2"},
 };
 BSL_CASE_TABLE(Still8, kStill8);
+
+TEST(ModuleContext77, KeptAfterItsModuleIsGoneAnswersWithAnError) {
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Interpreter in(settings);
+    registerStandardLibrary(in);
+    auto m = in.instantiate(in.compile(
+        u("Перем А Экспорт;\nФункция Ф() Экспорт Возврат Контекст; КонецФункции\nА = 1;"), u("М")));
+    in.run(*m);
+    std::vector<Value> none;
+    Value context = in.call(*m, u("Ф"), none);
+    EXPECT_EQ(getProperty(context.asObject(), foldName(u("А")), u("А")).asNumber(), Decimal(1));
+    m.reset();
+    try {
+        getProperty(context.asObject(), foldName(u("А")), u("А"));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(toUtf8(e.text()), "Контекст модуля недоступен: модуль уже закрыт");
+    }
+}
 
 // The names of one dialect are unknown in the other even when a library
 // registers them there: the table of generations filters them.
