@@ -223,6 +223,50 @@ TEST(ModuleContext77, KeptAfterItsModuleIsGoneAnswersWithAnError) {
     }
 }
 
+// A form-like context object: what the module sees unqualified, Контекст
+// offers too, after the module's own exported members.
+class Window77 : public Object {
+public:
+    static const ClassInfo& cls() {
+        static ClassInfo c("ТестовоеОкно", "TestWindow");
+        static bool described = [] {
+            c.property<Window77>(
+                 "Заголовок", "Title", [](Window77& w) { return Value::string(w.title); },
+                 [](Window77& w, const Value& v) { w.title = v.asString(); })
+                .function<Window77>("Ширина", "Width", 0, 1, [](Window77& w, Interpreter&, Args a) {
+                    if (!a.empty()) w.width = a[0].asNumber();
+                    return Value::number(w.width);
+                });
+            return true;
+        }();
+        (void)described;
+        return c;
+    }
+    const ClassInfo& classInfo() const override { return cls(); }
+    Str title = U"Окно";
+    Decimal width = Decimal(100);
+};
+
+TEST(ModuleContext77, OffersTheContextObjectsMembers) {
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Interpreter in(settings);
+    std::vector<std::string> lines;
+    in.services().provide(messagesTo([&](const Str& t) { lines.push_back(toUtf8(t)); }));
+    registerStandardLibrary(in);
+    CompileOptions options;
+    options.contexts.push_back(ContextShape(Window77::cls()));
+    auto window = std::make_shared<Window77>();
+    auto m = in.instantiate(
+        in.compile(u("Перем Имя Экспорт;\nИмя = \"модуль\"; К = Контекст;"
+                     "Сообщить(К.Заголовок + \" \" + К.Имя);\nК.Заголовок = \"Новое\";"
+                     "Сообщить(Заголовок); Сообщить(К.Ширина(250)); Сообщить(Ширина());"),
+                   u("Форма"), options),
+        {window});
+    in.run(*m);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Окно модуль", "Новое", "250", "250"}));
+}
+
 // The names of one dialect are unknown in the other even when a library
 // registers them there: the table of generations filters them.
 TEST(DialectNames, OneDialectsNamesAreUnknownInTheOther) {
