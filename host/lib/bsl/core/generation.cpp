@@ -62,6 +62,9 @@ const NameRow kNames[] = {
     {G, "СертификатыУдостоверяющихЦентровФайл", "FileCertificationAuthorityCertificates", Since82},
     {G, "HTTPЗапрос", "HTTPRequest", Since83},
     {G, "HTTPОтвет", "HTTPResponse", Since83},
+    {G, "HTTPСоединение", "HTTPConnection", V8},
+    {G, "ИнтернетПрокси", "InternetProxy", V8},
+    {G, "ПолучитьФорму", "GetForm", Since82},
     // global names of one dialect that the other does not have (each dialect's
     // library registers its own; these rows keep them apart whoever registers).
     // A row whose English name is not known repeats the Russian one.
