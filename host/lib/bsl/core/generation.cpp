@@ -120,6 +120,7 @@ const FeatureRow kFeatures[] = {
     {Feature::OnePassCompilation, Only77},
     {Feature::RaiseWithText, V8},
     {Feature::DayFirstDateLiteral, Only77},
+    {Feature::LoadFromFile, Only77},
 };
 
 // ---- look-ups ----------------------------------------------------------
