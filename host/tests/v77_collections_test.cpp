@@ -286,5 +286,95 @@ const Case kInternal77[] = {
 };
 BSL_CASE_TABLE_77(Internal77, kInternal77);
 
+// The person picks through the session's user interface: what the choice
+// shows, and what comes back into the script's variables.
+class PickingUserInterface : public UserInterface {
+public:
+    PickingUserInterface(std::shared_ptr<UserInterface> messages, std::optional<size_t> answer)
+        : messages_(std::move(messages)), answer_(answer) {}
+    void message(const Str& text) override { messages_->message(text); }
+    std::optional<size_t> chooseItem(const Str& dialog, const Str& title,
+                                     const std::vector<Str>& items,
+                                     std::optional<size_t> initial) override {
+        shown = toUtf8(dialog) + " \"" + toUtf8(title) + "\":";
+        for (const Str& item : items)
+            shown += " [" + toUtf8(item) + "]";
+        if (initial) shown += " from " + std::to_string(*initial);
+        return answer_;
+    }
+    std::string shown;
+
+private:
+    std::shared_ptr<UserInterface> messages_;
+    std::optional<size_t> answer_;
+};
+
+struct ChoiceCase {
+    const char* name;
+    const char* source;
+    std::optional<size_t> answer;
+    const char* shown;
+    const char* expected;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Choices77 : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choices77, ReachThePersonAndWriteBack) {
+    const ChoiceCase& c = GetParam();
+    std::shared_ptr<PickingUserInterface> ui;
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Outcome o = runSnippet(c.source, settings, [&](Interpreter& in) {
+        ui = std::make_shared<PickingUserInterface>(in.services().shared<UserInterface>(),
+                                                    c.answer);
+        in.services().provide<UserInterface>(ui);
+    });
+    EXPECT_EQ(o.error, "") << o.description;
+    EXPECT_EQ(ui->shown, c.shown);
+    EXPECT_EQ(o.output, c.expected);
+}
+
+const ChoiceCase kChoices[] = {
+    {"list_value_picked",
+     R"(Перем С, З, П, Ответ;
+С = СоздатьОбъект("СписокЗначений");
+С.ДобавитьЗначение("Все"); С.ДобавитьЗначение("Запериод", "За период");
+Ответ = С.ВыбратьЗначение(З, "Отчеты", П, , 1);
+Сообщить(Ответ); Сообщить(З); Сообщить(П);)",
+     1, "ВыбратьЗначение \"Отчеты\": [Все] [За период]", "1\nЗапериод\n2"},
+    {"list_cancelled_keeps_the_variables",
+     R"(Перем С, З, П, Ответ;
+С = СоздатьОбъект("СписокЗначений");
+С.ДобавитьЗначение("Все"); С.ДобавитьЗначение("Запериод", "За период");
+З = "Все";
+Ответ = С.ВыбратьЗначение(З, "Отчеты", П);
+Сообщить(Ответ); Сообщить(З); Сообщить(ТипЗначения(П));)",
+     std::nullopt, "ВыбратьЗначение \"Отчеты\": [Все] [За период] from 0", "0\nВсе\n0"},
+    {"table_row_picked",
+     R"(Перем Т, Стр, Ответ;
+Т = СоздатьОбъект("ТаблицаЗначений");
+Т.НоваяКолонка("Дата", , , , "Дата / Время", 19);
+Т.НоваяКолонка("Сумма", "Число", 10, 2, "Сумма", 10, "Ч10.2");
+Т.НоваяКолонка("ИД"); Т.ВидимостьКолонки("ИД", 0);
+Т.НоваяСтрока(); Т.Дата = "01.03.2024"; Т.Сумма = 500; Т.ИД = "a1";
+Т.НоваяСтрока(); Т.Дата = "05.03.2024"; Т.Сумма = 2.5; Т.ИД = "b2";
+Стр = 1;
+Ответ = Т.ВыбратьСтроку(Стр, "Платежи");
+Сообщить(Ответ); Сообщить(Стр); Сообщить(Т.ПолучитьЗначение(Стр, "ИД"));)",
+     1, "ВыбратьСтроку \"Платежи\": [01.03.2024 |     500.00] [05.03.2024 |       2.50] from 0",
+     "1\n2\nb2"},
+    {"table_cancelled", R"(Перем Т, Стр; Т = СоздатьОбъект("ТаблицаЗначений"); Т.НоваяКолонка("А");
+Т.НоваяСтрока(); Т.А = 1;
+Сообщить(Т.ВыбратьСтроку(Стр, "Выбор")); Сообщить(ТипЗначения(Стр));)",
+     std::nullopt, "ВыбратьСтроку \"Выбор\": [1]", "0\n0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Choices77, ::testing::ValuesIn(kChoices),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace bsl::test
