@@ -1,6 +1,8 @@
 // СписокЗначений and ТаблицаЗначений of 7.7 and the 7.7 internal string form:
 // tables of 7.7 snippets with what they print, and the choices the person
 // makes through the session's user interface.
+#include "bsl/stdlib/internal_string.h"
+#include "bsl/stdlib/v77/collections77.h"
 #include "table_test.h"
 
 namespace bsl::test {
@@ -375,6 +377,99 @@ const ChoiceCase kChoices[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Choices77, ::testing::ValuesIn(kChoices),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// What a platform layer's catalog values look like to the library: a type
+// named "Справочник", a place in the groups, an internal form of their own.
+class FakeCatalogValue : public Object, public v77::Hierarchical {
+public:
+    FakeCatalogValue(int code, std::shared_ptr<FakeCatalogValue> group)
+        : id(code), parent(std::move(group)) {}
+    static const ClassInfo& cls() {
+        static ClassInfo c("Справочник", "Reference");
+        return c;
+    }
+    const ClassInfo& classInfo() const override { return cls(); }
+    Str presentation() const override { return u("Элемент ") + fromUtf8(std::to_string(id)); }
+    bool isFilled() const override { return id != 0; }
+    bool sameAs(const Object& other) const override {
+        auto* o = dynamic_cast<const FakeCatalogValue*>(&other);
+        return o && o->id == id;
+    }
+    size_t identityHash() const override { return static_cast<size_t>(id); }
+    bool isWithin(const Value& group) const override {
+        for (const FakeCatalogValue* p = this; p; p = p->parent.get())
+            if (group.isObject() && p->sameAs(*group.asObject())) return true;
+        return false;
+    }
+    int id;
+    std::shared_ptr<FakeCatalogValue> parent;
+};
+
+class FakeCatalogForm : public InternalFormExtension {
+public:
+    explicit FakeCatalogForm(std::vector<std::shared_ptr<FakeCatalogValue>> known)
+        : known_(std::move(known)) {}
+    std::optional<std::vector<Str>> write(const Object& o) const override {
+        auto* v = dynamic_cast<const FakeCatalogValue*>(&o);
+        if (!v) return std::nullopt;
+        return std::vector<Str>{u("Клиенты"), fromUtf8(std::to_string(v->id))};
+    }
+    std::optional<Value> read(Interpreter&, const std::vector<Str>& atoms) const override {
+        if (atoms.size() != 2 || atoms[0] != u("Клиенты")) return std::nullopt;
+        for (const auto& v : known_)
+            if (fromUtf8(std::to_string(v->id)) == atoms[1]) return Value::object(v);
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::shared_ptr<FakeCatalogValue>> known_;
+};
+
+// Группа holds Подгруппа, which holds Элемент; Другой is elsewhere.
+Outcome runWithCatalog(const char* source) {
+    auto group = std::make_shared<FakeCatalogValue>(1, nullptr);
+    auto subgroup = std::make_shared<FakeCatalogValue>(2, group);
+    auto item = std::make_shared<FakeCatalogValue>(3, subgroup);
+    auto other = std::make_shared<FakeCatalogValue>(4, nullptr);
+    auto empty = std::make_shared<FakeCatalogValue>(0, nullptr);
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    return runSnippet(source, settings, [&](Interpreter& in) {
+        const std::pair<const char*, std::shared_ptr<FakeCatalogValue>> named[] = {
+            {"Группа", group}, {"Элемент", item}, {"Другой", other}, {"Пустой", empty}};
+        for (const auto& [name, value] : named) {
+            Value v = Value::object(value);
+            in.globals().addProperty(GlobalProperty{u(name), {}, [v](Interpreter&) { return v; }});
+        }
+        in.services().provide<InternalFormExtension>(
+            std::make_shared<FakeCatalogForm>(std::vector{group, subgroup, item, other}));
+    });
+}
+
+TEST(CatalogValues77, BelongToTheGroupsOfAList) {
+    Outcome o = runWithCatalog(R"(Перем С;
+С = СоздатьОбъект("СписокЗначений");
+С.ДобавитьЗначение(Группа);
+Сообщить(С.Принадлежит(Элемент)); Сообщить(С.Принадлежит(Другой)); Сообщить(С.НайтиЗначение(Элемент));
+Сообщить(ТипЗначения(Элемент)); Сообщить(ТипЗначенияСтр(Элемент));
+Сообщить(ПустоеЗначение(Элемент)); Сообщить(ПустоеЗначение(Пустой));)");
+    EXPECT_EQ(o.error, "") << o.description;
+    EXPECT_EQ(o.output, "1\n0\n0\n11\nСправочник\n0\n1");
+}
+
+TEST(CatalogValues77, KeepTheirInternalFormInsideCollections) {
+    Outcome o = runWithCatalog(R"(Перем С, Т, Стр, Д;
+С = СоздатьОбъект("СписокЗначений");
+С.ДобавитьЗначение(Элемент, "клиент");
+Стр = ЗначениеВСтрокуВнутр(С);
+Сообщить(Стр);
+Д = ЗначениеИзСтрокиВнутр(Стр);
+Если Д.ПолучитьЗначение(1) = Элемент Тогда Сообщить("тот же"); КонецЕсли;
+Сообщить(ТипЗначения(ЗначениеИзСтрокиВнутр("{""R"",""0"",""0"",""0"",""0"",""0"",""Клиенты"",""99""}")));)");
+    EXPECT_EQ(o.error, "") << o.description;
+    EXPECT_EQ(o.output, "{\"VL\",{{{\"R\",\"0\",\"0\",\"0\",\"0\",\"0\",\"Клиенты\",\"3\"},"
+                        "\"клиент\"}}}\nтот же\n0");
+}
 
 } // namespace
 } // namespace bsl::test
