@@ -331,8 +331,8 @@ TEST_P(Choices77, ReachThePersonAndWriteBack) {
     HostSettings settings;
     settings.generation = Generation::V77;
     Outcome o = runSnippet(c.source, settings, [&](Interpreter& in) {
-        ui = std::make_shared<PickingUserInterface>(in.services().shared<UserInterface>(),
-                                                    c.answer);
+        ui =
+            std::make_shared<PickingUserInterface>(in.services().shared<UserInterface>(), c.answer);
         in.services().provide<UserInterface>(ui);
     });
     EXPECT_EQ(o.error, "") << o.description;
@@ -469,6 +469,33 @@ TEST(CatalogValues77, KeepTheirInternalFormInsideCollections) {
     EXPECT_EQ(o.error, "") << o.description;
     EXPECT_EQ(o.output, "{\"VL\",{{{\"R\",\"0\",\"0\",\"0\",\"0\",\"0\",\"Клиенты\",\"3\"},"
                         "\"клиент\"}}}\nтот же\n0");
+}
+
+// Sizes a 7.7 script asks for are checked against HostSettings::maxItems:
+// the script gets "Недостаточно памяти", which Попытка catches.
+TEST(Memory77, SizesAskedForAreBounded) {
+    const char* const sources[] = {
+        R"(Перем Т; Т = СоздатьОбъект("ТаблицаЗначений"); Т.НоваяКолонка("А"); Т.КоличествоСтрок(1000000000);)",
+        R"(Перем Т; Т = СоздатьОбъект("ТаблицаЗначений"); Т.КоличествоКолонок(2000); Т.КоличествоСтрок(2000);)",
+        R"(Перем С; С = СоздатьОбъект("СписокЗначений"); С.ВставитьЗначение(1, 0, "", 1000000000);)",
+    };
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    settings.maxItems = 100000;
+    for (const char* source : sources) {
+        Outcome o = runSnippet(source, settings);
+        EXPECT_EQ(o.error, "Недостаточно памяти") << source;
+    }
+    Outcome caught = runSnippet(R"(Перем Т;
+Т = СоздатьОбъект("ТаблицаЗначений");
+Попытка
+    Т.КоличествоСтрок(1000000000);
+Исключение
+    Сообщить(Т.КоличествоСтрок());
+КонецПопытки;)",
+                                settings);
+    EXPECT_EQ(caught.error, "");
+    EXPECT_EQ(caught.output, "0");
 }
 
 } // namespace

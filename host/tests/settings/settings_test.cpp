@@ -338,10 +338,10 @@ TEST_F(SettingsFixture, SavedValuesOf77SurviveTheRun) {
                       "Иванов", Generation::V77);
     ASSERT_EQ(second.error, "");
     EXPECT_EQ(second.output, "1\nКлиенты\n2\nДругая\nдругая подпись\n2\nиванов\nИванов\n0");
-    EXPECT_EQ(run(R"(Сообщить(ТипЗначения(ВосстановитьЗначение("Логин")));)", "Петров",
-                  Generation::V77)
-                  .output,
-              "0");
+    EXPECT_EQ(
+        run(R"(Сообщить(ТипЗначения(ВосстановитьЗначение("Логин")));)", "Петров", Generation::V77)
+            .output,
+        "0");
     // The file holds 7.7's brace form of the list, as the platform would.
     SavedSettings saved(settingsFile(), u("Иванов"));
     auto list = saved.savedValue(u("Иванов"), u("СписокПодисей"));
