@@ -7,10 +7,8 @@ void badArgument(size_t index) {
           U"')");
 }
 
-Str shownText(const Interpreter& in, const Value& v) {
-    if (in.dialect() == Dialect::V77 && v.isNumber()) return fromUtf8(v.asNumber().toString());
-    return presentation(v);
-}
+// The dialect's presentation (7.7: numbers with a point, its date text).
+Str shownText(const Interpreter& in, const Value& v) { return in.values().presentation(v); }
 
 Decimal numArg(Args a, size_t i) {
     if (i >= a.size()) badArgument(i);
