@@ -8,14 +8,6 @@
 namespace bsl::test {
 namespace {
 
-#define BSL_CASE_TABLE_77(Suite, table)                                                            \
-    class Suite : public ::testing::TestWithParam<Case> {};                                        \
-    TEST_P(Suite, Conforms) {                                                                      \
-        expectCase(GetParam(), Generation::V77);                                                   \
-    }                                                                                              \
-    INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table),                             \
-                             [](const auto& p) { return std::string(p.param.name); })
-
 const Case kValueList77[] = {
     {"add_get_size",
      R"(Перем С, П, З;
@@ -95,7 +87,7 @@ const Case kValueList77[] = {
 С.Установить("2", 20); Сообщить(С.ВСтрокуСРазделителями()); Сообщить(С.Получить("20"));)",
      "3,1,2\n3,1,20\n20"},
 };
-BSL_CASE_TABLE_77(ValueList77, kValueList77);
+BSL_CASE_TABLE(ValueList77, kValueList77, Generation::V77);
 
 const Case kValueTable77[] = {
     {"columns_and_current_row",
@@ -218,7 +210,7 @@ const Case kValueTable77[] = {
 Сообщить("[" + Т.ТекущаяКолонка("А") + "]"); Сообщить(Т.ТекущаяКолонка());)",
      "0\n2\n[]\nА"},
 };
-BSL_CASE_TABLE_77(ValueTable77, kValueTable77);
+BSL_CASE_TABLE(ValueTable77, kValueTable77, Generation::V77);
 
 const Case kInternal77[] = {
     {"scalars",
@@ -286,7 +278,7 @@ const Case kInternal77[] = {
 С.УдалитьВсе();)",
      "{Тест(4)}: Значение содержит циклическую ссылку и не может быть сохранено"},
 };
-BSL_CASE_TABLE_77(Internal77, kInternal77);
+BSL_CASE_TABLE(Internal77, kInternal77, Generation::V77);
 
 // The person picks through the session's user interface: what the choice
 // shows, and what comes back into the script's variables.

@@ -7,14 +7,6 @@
 namespace bsl::test {
 namespace {
 
-#define BSL_CASE_TABLE_77(Suite, table)                                                            \
-    class Suite : public ::testing::TestWithParam<Case> {};                                        \
-    TEST_P(Suite, Conforms) {                                                                      \
-        expectCase(GetParam(), Generation::V77);                                                   \
-    }                                                                                              \
-    INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table),                             \
-                             [](const auto& p) { return std::string(p.param.name); })
-
 const Case kStrings77[] = {
     {"blank_string_is_one_or_zero",
      R"(Сообщить(ПустаяСтрока("  ")); Сообщить(ПустаяСтрока(" а ")); Сообщить(ПустаяСтрока("")))",
@@ -50,7 +42,7 @@ const Case kStrings77[] = {
      R"(Сообщить(СтрДлина(1234.5)); Сообщить(Лев(1234.5, 6)); Сообщить(Строка(-0.25));)",
      "6\n1234.5\n-0.25"},
 };
-BSL_CASE_TABLE_77(Strings77, kStrings77);
+BSL_CASE_TABLE(Strings77, kStrings77, Generation::V77);
 
 const Case kNumbers77[] = {
     {"round_with_method",
@@ -66,7 +58,7 @@ const Case kNumbers77[] = {
      R"(Сообщить(Число("12.5")); Сообщить(Число(" -3 руб.")); Сообщить(Число("абв")); Сообщить(Число("")))",
      "12.5\n-3\n0\n0"},
 };
-BSL_CASE_TABLE_77(Numbers77, kNumbers77);
+BSL_CASE_TABLE(Numbers77, kNumbers77, Generation::V77);
 
 const Case kFormat77[] = {
     {"number_length_precision", R"(Сообщить("[" + Формат(123.15, "Ч10.2") + "]");)",
@@ -95,7 +87,7 @@ const Case kFormat77[] = {
      "05.01.99\n05.01.1999\n5 Января 1999 г.\n05 Января 1999 г.\nЯнварь 1999 г.\n1 квартал 99 г.\n"
      "19990105\nВторник"},
 };
-BSL_CASE_TABLE_77(Format77, kFormat77);
+BSL_CASE_TABLE(Format77, kFormat77, Generation::V77);
 
 const Case kDates77[] = {
     {"parts_and_week_day",
@@ -139,7 +131,7 @@ const Case kDates77[] = {
      R"(Сообщить(ДатаГод(Дата("05.01.2024"))); Сообщить(ДатаГод(Дата("05.01.24"))); Сообщить(ДатаГод(Дата("05.01.45"))); Сообщить(ПустоеЗначение(Дата("абв")));)",
      "2024\n2024\n1945\n1"},
 };
-BSL_CASE_TABLE_77(Dates77, kDates77);
+BSL_CASE_TABLE(Dates77, kDates77, Generation::V77);
 
 const Case kValues77[] = {
     {"type_codes",
@@ -177,7 +169,7 @@ const Case kValues77[] = {
     {"create_object_unknown_uncaught", R"(Перем С; С = СоздатьОбъект("Массив");)", "",
      "Неизвестный тип объекта (Массив)"},
 };
-BSL_CASE_TABLE_77(Values77, kValues77);
+BSL_CASE_TABLE(TypesAndEmptyValues77, kValues77, Generation::V77);
 
 // 8.x names are unknown in 7.7 and 7.7's in 8.x: the two libraries are
 // composed of their own parts.
@@ -191,7 +183,7 @@ const Case kNotIn77[] = {
     {"no_xml_string", "Перем Х; Х = XMLСтрока(1);", "",
      "Процедура или функция с указанным именем не определена (XMLСтрока)"},
 };
-BSL_CASE_TABLE_77(NotIn77, kNotIn77);
+BSL_CASE_TABLE(NotIn77, kNotIn77, Generation::V77);
 
 const Case kNotIn8[] = {
     {"no_create_object", "Х = СоздатьОбъект(\"СписокЗначений\");", "",
