@@ -110,9 +110,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
             settingsFile = (scratch_ / "settings.json").string();
         }
     }
-    settings_ =
-        std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName),
-                                                    fullUserName);
+    settings_ = std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName),
+                                                          fullUserName);
     if (!options_.savedValues.is_null()) settings_->preset(options_.savedValues);
     settings::registerSettings(*in_, settings_);
 
@@ -152,6 +151,7 @@ Session::~Session() {
     if (infobase_) {
         infobase_->onQuery = nullptr;
         infobase_->catalogForm = nullptr;
+        infobase_->chooseFromCatalog = nullptr;
     }
     if (!scratch_.empty()) {
         std::error_code ignored; // a folder left in the temporary area harms nobody
