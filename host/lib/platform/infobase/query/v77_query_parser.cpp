@@ -324,7 +324,8 @@ private:
             const Variable* v = findVariable(e.names.front().folded);
             for (const VariableSource& s : v->sources)
                 if (s.catalog.folded == catalog.folded) {
-                    auto p = make(Expr::Kind::Path, e.at);
+                    // A field read for the variable itself points at its source.
+                    auto p = make(Expr::Kind::Path, e.at.line ? e.at : s.at);
                     p->names.push_back(alias);
                     p->names.insert(p->names.end(), s.path.begin(), s.path.end());
                     p->names.insert(p->names.end(), e.names.begin() + 1, e.names.end());
@@ -391,16 +392,21 @@ private:
             }
             // The query walks items; groups are what the items are grouped in.
             TextPosition none{};
-            ExprPtr where =
-                binary(Expr::Op::Eq, field(catalog, "ЭтоГруппа", none), boolean(false, none), none);
+            std::vector<ExprPtr> filters;
+            if (config_.findCatalog(catalog.written)->hierarchical)
+                filters.push_back(binary(Expr::Op::Eq, field(catalog, "ЭтоГруппа", none),
+                                         boolean(false, none), none));
             if (marks_ != Marks::All)
-                where = binary(Expr::Op::And, std::move(where),
-                               binary(Expr::Op::Eq, field(catalog, "ПометкаУдаления", none),
-                                      boolean(marks_ == Marks::Deleted, none), none),
-                               none);
+                filters.push_back(binary(Expr::Op::Eq, field(catalog, "ПометкаУдаления", none),
+                                         boolean(marks_ == Marks::Deleted, none), none));
             for (const ExprPtr& c : conditions_)
-                where =
-                    binary(Expr::Op::And, std::move(where), forPart(*c, catalog, catalog), c->at);
+                filters.push_back(forPart(*c, catalog, catalog));
+            ExprPtr where;
+            for (ExprPtr& f : filters) {
+                TextPosition at = f->at;
+                where = where ? binary(Expr::Op::And, std::move(where), std::move(f), at)
+                              : std::move(f);
+            }
             part.where = std::move(where);
             out.query.parts.push_back(std::move(part));
         }
