@@ -208,3 +208,151 @@ INSTANTIATE_TEST_SUITE_P(V77, V77RefusedQueries, ::testing::ValuesIn(kRefused),
 
 } // namespace
 } // namespace bsl::infobase::test77
+
+namespace bsl::infobase::test77 {
+namespace {
+
+// A table as "columns | row; row", cells by their presentation.
+std::string shown(const ValueTableObject& t) {
+    std::string out;
+    for (size_t c = 0; c < t.columns.size(); ++c)
+        out += (c ? "," : "") + toUtf8(t.columns[c]->data.name);
+    out += " |";
+    for (const auto& row : t.rows) {
+        out += " ";
+        for (size_t c = 0; c < t.columns.size(); ++c)
+            out += (c ? "," : "") + toUtf8(presentation(row->values[c]));
+        out += ";";
+    }
+    return out;
+}
+
+struct UnloadCase {
+    const char* name;
+    const char* arguments; // after the table
+    const char* expected;
+};
+
+void PrintTo(const UnloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kUnloadText =
+    "Номер = Справочник.Клиенты.Телефон; Имя = Справочник.Клиенты.Наименование;\n"
+    "Скидка = Справочник.Клиенты.Скидка;\n"
+    "Условие(Скидка > 0);\n"
+    "Функция Всего = Сумма(Скидка);\n"
+    "Группировка Номер; Группировка Имя;";
+
+// assumption (docs/infobase.md, "The 7.7 query language"): the columns are
+// the groupings, with Флаг 1 the other variables, then the functions; a
+// total row shows the groupings down to its own level.
+const UnloadCase kUnloads[] = {
+    {"GroupingsAndFunctionsTotalsAbove", "",
+     "Номер,Имя,Всего | +79160000001,,5; +79160000001,Иванов Иван Иванович,5; +79160000003,,3; "
+     "+79160000003,Кузнецова Мария,2; +79160000003,Петрова Анна,1; +79210000004,,3; "
+     "+79210000004,Смирнов Олег,3;"},
+    {"NoTotals", ", 0, 0",
+     "Номер,Имя,Всего | +79160000001,Иванов Иван Иванович,5; +79160000003,Кузнецова Мария,2; "
+     "+79160000003,Петрова Анна,1; +79210000004,Смирнов Олег,3;"},
+    {"OtherVariablesToo", ", 1, 0",
+     "Номер,Имя,Скидка,Всего | +79160000001,Иванов Иван Иванович,5,5; "
+     "+79160000003,Кузнецова Мария,2,2; +79160000003,Петрова Анна,1,1; "
+     "+79210000004,Смирнов Олег,3,3;"},
+    {"TotalsBelow", ", 0, 2",
+     "Номер,Имя,Всего | +79160000001,Иванов Иван Иванович,5; +79160000001,,5; "
+     "+79160000003,Кузнецова Мария,2; +79160000003,Петрова Анна,1; +79160000003,,3; "
+     "+79210000004,Смирнов Олег,3; +79210000004,,3;"},
+    {"TotalsAboveAndBelow", ", 0, 3",
+     "Номер,Имя,Всего | +79160000001,,5; +79160000001,Иванов Иван Иванович,5; +79160000001,,5; "
+     "+79160000003,,3; +79160000003,Кузнецова Мария,2; +79160000003,Петрова Анна,1; "
+     "+79160000003,,3; +79210000004,,3; +79210000004,Смирнов Олег,3; +79210000004,,3;"},
+};
+
+class V77Unload : public ::testing::TestWithParam<UnloadCase> {};
+
+TEST_P(V77Unload, FillsTheTable) {
+    const UnloadCase& c = GetParam();
+    Value table = makeValueTable();
+    // What the table held before is replaced.
+    static_cast<ValueTableObject&>(*table.asObject()).addColumn(u("Старая"), 0);
+    Outcome r = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                   "З.Выполнить(" +
+                                       literal(kUnloadText) +
+                                       ");\n"
+                                       "З.Выгрузить(ТЗ" +
+                                       c.arguments + ");",
+                                   {{"ТЗ", table}});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(shown(static_cast<ValueTableObject&>(*table.asObject())), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(V77, V77Unload, ::testing::ValuesIn(kUnloads),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(V77Unload, WithoutGroupingsEveryRowAndVariable) {
+    Value table = makeValueTable();
+    Outcome r = Fixture::get().run(
+        "З = СоздатьОбъект(\"Запрос\");\n"
+        "З.Выполнить(\"Номер = Справочник.Сотрудники.Тел; Имя = Справочник.Сотрудники.Код;\");\n"
+        "З.Выгрузить(ТЗ);",
+        {{"ТЗ", table}});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(shown(static_cast<ValueTableObject&>(*table.asObject())),
+              "Номер,Имя | +79990000001,001; +79990000002,002;");
+}
+
+TEST(V77Unload, RefusesWhatIsNotATableAndABadTotalsMode) {
+    Outcome notTable = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                          "З.Выполнить(\"Номер = Справочник.Сотрудники.Тел;\");\n"
+                                          "З.Выгрузить(5);");
+    EXPECT_EQ(notTable.error, "Несоответствие типов (параметр номер '1')");
+    Outcome badMode = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                         "З.Выполнить(\"Номер = Справочник.Сотрудники.Тел;\");\n"
+                                         "З.Выгрузить(ТЗ, 0, 4);",
+                                         {{"ТЗ", makeValueTable()}});
+    EXPECT_EQ(badMode.error, "Несоответствие типов (параметр номер '3')");
+    Outcome notRun = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\nЗ.Группировка(1);");
+    EXPECT_EQ(notRun.error, "Запрос не выполнен");
+    Outcome noGroup = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                         "З.Выполнить(\"Номер = Справочник.Сотрудники.Тел;\");\n"
+                                         "З.Группировка(\"Номер\");");
+    EXPECT_EQ(noGroup.error, "Группировка не найдена");
+}
+
+// The recipient query of the send as the report builds it: a line break
+// before each line, a tab before the variable and condition lines, sources
+// joined by commas without blanks, the condition words with a blank before
+// the bracket, the groupings' words in mixed case.
+TEST(V77RecipientQuery, AsTheReportBuildsIt) {
+    Fixture& f = Fixture::get();
+    std::string text = "\n\tНомер = Справочник.Клиенты.Телефон,Справочник.Сотрудники.Тел;"
+                       "\n\tСсылка = Справочник.Клиенты.ТекущийЭлемент,"
+                       "Справочник.Сотрудники.ТекущийЭлемент;"
+                       "\n\tПол = Справочник.Клиенты.Пол,Справочник.Сотрудники.ПолСотрудника;"
+                       "\n\tУсловие (Пол = ЗнПол);"
+                       "\n\tУсловие (Ссылка В СписокКлиентов);"
+                       "\nГруппировка ссылка без Групп;"
+                       "\nГруппировка номер;";
+    Value table = makeValueTable();
+    Outcome r = f.run("Процедура Отправить()\n"
+                      "  ЗнПол = Перечисление.Пол.ЗначениеПоНомеру(2);\n"
+                      "  Запрос = СоздатьОбъект(\"Запрос\");\n"
+                      "  Если Запрос.Выполнить(ТекстЗапроса) = 0 Тогда Возврат; КонецЕсли;\n"
+                      "  Запрос.Выгрузить(ТЗ, 1, 0);\n"
+                      "КонецПроцедуры\n"
+                      "Отправить();",
+                      {{"ТекстЗапроса", Value::string(fromUtf8(text))},
+                       {"ТЗ", table},
+                       {"СписокКлиентов",
+                        f.list({f.entry("Клиенты", "Москва"), f.entry("Сотрудники", "Кассир Вера"),
+                                f.entry("Сотрудники", "Директор Борис")})}});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(shown(static_cast<ValueTableObject&>(*table.asObject())),
+              "Ссылка,Номер,Пол | Кузнецова Мария,+79160000003,Женский пол; "
+              "Петрова Анна,+79160000003,Женский пол; Кассир Вера,+79990000002,Женский пол;");
+}
+
+} // namespace
+} // namespace bsl::infobase::test77
