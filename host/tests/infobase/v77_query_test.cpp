@@ -39,8 +39,9 @@ const char* const kByRefAndNumber =
     "КонецЦикла;";
 
 const QueryCase kQueries[] = {
-    // Items only (groups are what items are grouped in), deleted ones too,
-    // ordered by the grouped value.
+    // Items only (groups are what items are grouped in), ordered by the
+    // grouped value; assumption (docs/infobase.md, "The 7.7 query
+    // language"): entries marked for deletion take part by default.
     {"OneCatalogGroupedByAField", "Номер = Справочник.Клиенты.Телефон;\nГруппировка Номер;",
      kByNumber, "\n+79160000001\n+79160000003\n+79160000006\n+79210000004"},
     {"CommentsPeriodAndMarks",
