@@ -321,6 +321,34 @@ TEST(V77Unload, RefusesWhatIsNotATableAndABadTotalsMode) {
     EXPECT_EQ(noGroup.error, "Группировка не найдена");
 }
 
+// A result past HostSettings::maxItems rows is "Недостаточно памяти", an
+// error of the script that Попытка catches, not a refused text; an empty
+// result walks nothing and its variables read empty.
+TEST(V77QueryRun, RowsBeyondTheHostsBoundAndAnEmptyResult) {
+    HostSettings small;
+    small.maxItems = 3;
+    Outcome big =
+        Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                           "Попытка\n"
+                           "  З.Выполнить(\"Номер = Справочник.Клиенты.Телефон;\");\n"
+                           "Исключение\n"
+                           "  Сообщить(\"ошибка\");\n"
+                           "КонецПопытки;\n"
+                           "Сообщить(З.Выполнить(\"Номер = Справочник.Сотрудники.Тел;\"));",
+                           {}, small);
+    EXPECT_EQ(big.error, "");
+    EXPECT_EQ(big.output, "ошибка\n1");
+    Outcome empty = Fixture::get().run(
+        "З = СоздатьОбъект(\"Запрос\");\n"
+        "З.Выполнить(\"Номер = Справочник.Сотрудники.Тел; Условие(Номер = \"\"нет\"\"); "
+        "Функция Сколько = Количество(Номер); Группировка Номер;\");\n"
+        "Сообщить(З.Группировка(1));\n"
+        "Сообщить(\"[\" + З.Номер + \"]\");\n"
+        "Сообщить(З.Сколько);");
+    EXPECT_EQ(empty.error, "");
+    EXPECT_EQ(empty.output, "0\n[]\n0");
+}
+
 // The recipient query of the send as the report builds it: a line break
 // before each line, a tab before the variable and condition lines, sources
 // joined by commas without blanks, the condition words with a blank before

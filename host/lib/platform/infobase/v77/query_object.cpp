@@ -30,27 +30,30 @@ public:
     bool execute(Interpreter& in, const Str& text) {
         grouped_.reset();
         if (ib_->onQuery) ib_->onQuery(Infobase::QueryRun{text, {}});
+        query::V77Query parsed;
+        query::SqlQuery sql;
         try {
-            query::V77Query parsed = query::parseV77Query(text, ib_->configuration());
+            parsed = query::parseV77Query(text, ib_->configuration());
             std::unordered_map<Str, Value> callerValues;
             for (const query::Name& n : parsed.callerNames) {
                 auto v = in.callerName(n.folded);
                 if (!v) raise(u("Переменная не определена (") + n.written + U")");
                 callerValues.emplace(n.folded, std::move(*v));
             }
-            query::SqlQuery sql = query::translateQuery(
+            sql = query::translateQuery(
                 parsed.query, ib_->configuration(), [&](const Str& folded) -> const Value* {
                     auto found = callerValues.find(folded);
                     return found == callerValues.end() ? nullptr : &found->second;
                 });
-            auto data = query::runQuery(ib_, sql, in.settings().maxItems);
-            grouped_ = std::make_unique<query::GroupedResult>(data, parsed.query);
-            variables_ = parsed.variables;
-            return true;
         } catch (const ScriptError& e) {
             in.message(e.description());
             return false;
         }
+        // Running it fails only as the host does (out of memory, a broken
+        // file): an error of the script, not of the text.
+        auto data = query::runQuery(ib_, sql, in.settings().maxItems);
+        grouped_ = std::make_unique<query::GroupedResult>(data, parsed.query);
+        return true;
     }
 
     bool group(const Value& which) {
@@ -129,7 +132,6 @@ public:
 private:
     std::shared_ptr<Infobase> ib_;
     std::unique_ptr<query::GroupedResult> grouped_;
-    std::vector<query::Name> variables_;
 
     const query::GroupedResult& result() const {
         if (!grouped_) raise("Запрос не выполнен");
