@@ -122,7 +122,7 @@ public:
             for (size_t i = 0; i < columns.size(); ++i) {
                 // A total record shows the groupings down to its own level.
                 bool shown = grouping[i] ? i <= r.level : r.level == g.levels();
-                if (shown) row->values[i] = data.value(r.begin, columns[i]);
+                if (shown) row->values[i] = g.value(r, columns[i]);
             }
             for (size_t t = 0; t < g.totalCount(); ++t)
                 row->values[columns.size() + t] = g.total(t, r.begin, r.end);
