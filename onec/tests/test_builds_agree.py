@@ -105,6 +105,79 @@ class CheckerOnFixture(unittest.TestCase):
             self.assertEqual(builds_agree.check(root), [])
 
 
+class SiblingForms(unittest.TestCase):
+    """A procedure marked for sibling forms must read the same in each form's
+    module of its build."""
+
+    SHARED = ("// Одинакова в формах: Первая, Вторая\n"
+              "Процедура Заполнить(Таблица)\n\tТаблица.Очистить();\nКонецПроцедуры\n")
+
+    def findings(self, modules):
+        """modules: form name -> module text, in one build 8.3."""
+        with tempfile.TemporaryDirectory() as root:
+            for form, text in modules.items():
+                folder = os.path.join(root, "8.3", "Обработка", "Forms", form, "Ext", "Form")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "Module.bsl"), "w", encoding="utf-8") as f:
+                    f.write(text)
+            return builds_agree.check(root)
+
+    def test_siblings_checked_within_the_build(self):
+        module = "Обработка/Forms/%s/Ext/Form/Module.bsl"
+        cases = [
+            ("the same in both", {"Первая": self.SHARED, "Вторая": self.SHARED}, []),
+            ("a line differs", {"Первая": self.SHARED,
+                                "Вторая": self.SHARED.replace("Очистить", "Свернуть")},
+             ["Заполнить differs: 8.3/%s:3 and 8.3/%s:3\n"
+              "    %s: \tТаблица.Очистить();\n"
+              "    %s: \tТаблица.Свернуть();"
+              % (module % "Первая", module % "Вторая", module % "Первая", module % "Вторая"),
+              "Заполнить differs: 8.3/%s:3 and 8.3/%s:3\n"
+              "    %s: \tТаблица.Свернуть();\n"
+              "    %s: \tТаблица.Очистить();"
+              % (module % "Вторая", module % "Первая", module % "Вторая", module % "Первая")]),
+            ("missing in a sibling", {"Первая": self.SHARED, "Вторая": "// пусто\n"},
+             ["8.3/%s:2: Заполнить is marked for form Вторая, which has no Заполнить in 8.3/%s"
+              % (module % "Первая", module % "Вторая")]),
+            ("unmarked in a sibling", {"Первая": self.SHARED,
+                                       "Вторая": self.SHARED.split("\n", 1)[1]},
+             ["8.3/%s:2: Заполнить is marked for forms Первая, Вторая, but 8.3/%s:1 has no marker"
+              % (module % "Первая", module % "Вторая")]),
+            ("a sibling without a module", {"Первая": self.SHARED},
+             ["8.3/%s:2: Заполнить is marked for form Вторая, which has no module 8.3/%s"
+              % (module % "Первая", module % "Вторая")]),
+        ]
+        for what, modules, expected in cases:
+            with self.subTest(what):
+                self.assertCountEqual(self.findings(modules), expected)
+
+
+class Regions(unittest.TestCase):
+    """The 8.3 build puts its sections in #Область blocks; 8.1 and 8.2, whose
+    platforms have none, keep comment headers."""
+
+    HEADER = ("// ----------", "// --- ")
+
+    def modules(self, build):
+        folder = os.path.join(ONEC, build)
+        for path in builds_agree.modules_of(folder):
+            yield path, builds_agree.read_lines(os.path.join(folder, path))
+
+    def test_sections(self):
+        regions = 0
+        for path, lines in self.modules("8.3"):
+            with self.subTest(path):
+                self.assertEqual([l for l in lines if l.startswith(self.HEADER)], [])
+                opened = sum(l.startswith("#Область ") for l in lines)
+                self.assertEqual(opened, sum(l == "#КонецОбласти" for l in lines))
+                regions += opened
+        self.assertGreater(regions, 0)
+        for build in ("8.1", "8.2"):
+            for path, lines in self.modules(build):
+                with self.subTest(build=build, module=path):
+                    self.assertEqual([l for l in lines if l.lstrip().startswith("#Область")], [])
+
+
 class ProcessingBuilds(unittest.TestCase):
 
     def test_shared_procedures_agree(self):
