@@ -159,6 +159,13 @@ Value invokeMethod(Interpreter& in, ModuleInstance& instance, const Method& m, V
         }
     }
     Frame frame{in, instance, locals, m.line, Value()};
+    RunningMethod running{&instance, &m, locals, in.internal().running};
+    in.internal().running = &running;
+    struct Restore {
+        Interpreter& in;
+        RunningMethod* caller;
+        ~Restore() { in.internal().running = caller; }
+    } restore{in, running.caller};
     try {
         execBlock(m.body, frame);
     } catch (ScriptError& e) {

@@ -166,6 +166,7 @@ Session::~Session() {
     if (infobase_) {
         infobase_->onQuery = nullptr;
         infobase_->catalogForm = nullptr;
+        infobase_->chooseFromCatalog = nullptr;
     }
     if (!scratch_.empty()) {
         std::error_code ignored; // a folder left in the temporary area harms nobody
