@@ -143,8 +143,13 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 void Session::registerPlatformServices(const PlatformProfile& profile) {
     if (profile.has(PlatformService::Xml)) xml::registerXml(*in_);
     if (profile.has(PlatformService::Files)) {
-        fs::path temporary = scratch_ / "temp";
-        fs::create_directories(temporary);
+        fs::path temporary = options_.temporaryFolder;
+        if (temporary.empty()) {
+            temporary = scratch_ / "temp";
+            fs::create_directories(temporary);
+        } else if (!fs::is_directory(temporary)) {
+            throw ui::SessionError("temporaryFolder: нет каталога " + temporary.string());
+        }
         files::registerFiles(*in_, std::make_shared<files::TempFolder>(temporary));
     }
     // The trust store serves the add-in as well as HTTPСоединение.
@@ -402,6 +407,7 @@ SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path&
             o.trustedCaFiles.push_back(folder / f.get<std::string>());
     if (j.contains("processingFile")) o.processingFile = j["processingFile"].get<std::string>();
     if (j.contains("reportFile")) o.processingFile = j["reportFile"].get<std::string>();
+    if (j.contains("temporaryFolder")) o.temporaryFolder = path("temporaryFolder");
     if (j.contains("answers")) o.answers = j["answers"];
     return o;
 }

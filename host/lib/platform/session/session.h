@@ -60,6 +60,9 @@ struct SessionOptions {
     std::vector<std::filesystem::path> trustedCaFiles;
     std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
                                           // (7.7: the report's file, default <folder>/<Имя>.ert)
+    // КаталогВременныхФайлов: a folder that exists, shared as a server's
+    // sessions share theirs; empty: a folder of the session's own.
+    std::filesystem::path temporaryFolder;
     nlohmann::json answers = nlohmann::json::array(); // the scripted user's answers
 };
 

@@ -129,9 +129,7 @@ public:
                                  return Value::boolean(!d.edit(in, U"Редактировать").isUndefined());
                              })
                 .procedure<D>("Показать", "Show", 0, 1, [](D& d, Interpreter& in, Args a) {
-                    // Показать hands the period to an ОписаниеОповещения.
-                    if (!generationHas(in, "ОписаниеОповещения"))
-                        raise("Метод объекта не обнаружен (Показать)");
+                    if (!hasAsyncDialogs(in)) raise("Метод объекта не обнаружен (Показать)");
                     Value chosen = d.edit(in, U"Показать");
                     notifyLater(in, a.empty() ? Value() : a[0], chosen);
                 });
