@@ -47,7 +47,10 @@ struct Template {
     std::filesystem::path dataFile; // Templates/<T>/Ext/Template.*; empty when absent
 };
 
-enum class FormKind { Ordinary, Managed };
+// Ordinary and managed forms of 8.x; the dialog of a 7.7 external report
+// (docs/report-sources.md), whose controls are its attributes and whose
+// elements belong to layers.
+enum class FormKind { Ordinary, Managed, Dialog };
 
 // One element of a form's layout. `kind` is the element's class as the form
 // model names it: for ordinary forms the Russian names (ПолеВвода, Надпись,
@@ -104,10 +107,13 @@ struct Form {
     std::vector<FormCommand> commands;
     std::vector<FormAttribute> parameters;         // a managed form's parameters (name, type)
     std::map<std::string, std::string> properties; // other form properties, as written
-    std::filesystem::path metadataFile;            // Forms/<F>.xml
-    std::filesystem::path layoutFile;              // Form.xml or OrdinaryForm.xml
-    std::filesystem::path modulePath;              // Forms/<F>/Ext/Form/Module.bsl
-    std::string moduleText;                        // UTF-8, without a byte-order mark
+    // A dialog's layers in the designer's order; the first is shown when the
+    // dialog opens. Each element names its layer in properties["Слой"].
+    std::vector<std::string> layers;
+    std::filesystem::path metadataFile; // Forms/<F>.xml
+    std::filesystem::path layoutFile;   // Form.xml or OrdinaryForm.xml
+    std::filesystem::path modulePath;   // Forms/<F>/Ext/Form/Module.bsl
+    std::string moduleText;             // UTF-8, without a byte-order mark
 };
 
 struct Processing {
