@@ -251,7 +251,7 @@ private:
                                             std::string(XmlFile::name(col)));
                     FormAttribute read = readAttribute(col, true);
                     columnNames.add(file_, col, read.name, "колонка реквизита " + attr.name);
-                    attr.columns.push_back(Attribute{read.name, read.title, read.type});
+                    attr.columns.push_back(Attribute{read.name, read.title, read.type, {}});
                 }
             }
         }
