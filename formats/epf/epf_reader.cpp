@@ -32,15 +32,32 @@ std::map<std::string, std::string> readPairs(const Value& v, const std::string& 
     return m;
 }
 
-std::vector<std::pair<std::string, std::string>> readChoiceList(const Value& v,
-                                                                const std::string& where) {
-    std::vector<std::pair<std::string, std::string>> items;
+void readChoiceList(const Value& v, const std::string& where, FormElement& e) {
     long long count = v.at(0, where).asNumber(where);
     for (long long i = 1; i <= count; ++i) {
         const Value& p = v.at(size_t(i), where);
-        items.emplace_back(p.at(0, where).asString(where), p.at(1, where).asString(where));
+        const Value& value = p.at(0, where);
+        std::string text, type;
+        if (value.kind() == Value::Kind::String) {
+            text = value.text();
+        } else {
+            const std::string& code = value.at(0, where).asString(where);
+            if (code == "S")
+                type = "xs:string", text = value.at(1, where).asString(where);
+            else if (code == "N")
+                type = "xs:decimal", text = value.at(1, where).asBare(where);
+            else if (code == "B")
+                type = "xs:boolean", text = value.at(1, where).asNumber(where) ? "true" : "false";
+            else
+                throw brace::FormatError(where + ": a choice value of type " + code);
+        }
+        e.choiceList.emplace_back(text, p.at(1, where).asString(where));
+        e.choiceValueTypes.push_back(type);
     }
-    return items;
+    bool typed = false;
+    for (const auto& t : e.choiceValueTypes)
+        typed = typed || !t.empty();
+    if (!typed) e.choiceValueTypes.clear();
 }
 
 struct NameBlock {
@@ -231,9 +248,12 @@ private:
         const Value& commands = body.at(5, where);
         for (size_t i = 2; i < commands.size(); ++i) {
             const Value& c = commands.items()[i];
-            f.commands.push_back({c.at(2, where).asString(where),
-                                  readCaption(c.at(3, where), where),
-                                  c.at(4, where).asString(where)});
+            FormCommand command;
+            command.name = c.at(2, where).asString(where);
+            command.title = readCaption(c.at(3, where), where);
+            command.toolTip = readCaption(c.at(4, where), where);
+            command.action = c.at(5, where).asString(where);
+            f.commands.push_back(std::move(command));
         }
     }
 
@@ -250,7 +270,7 @@ private:
         e.command = r.at(6, where).asString(where);
         e.events = readPairs(r.at(7, where), where);
         e.properties = readPairs(r.at(8, where), where);
-        e.choiceList = readChoiceList(r.at(9, where), where);
+        readChoiceList(r.at(9, where), where, e);
         const Value& children = r.at(10, where);
         for (size_t i = 1; i < children.size(); ++i)
             e.children.push_back(managedElement(children.items()[i], where));
@@ -333,7 +353,7 @@ private:
         if (auto it = boundPaths_.find(id); it != boundPaths_.end()) e.dataPath = it->second;
         e.events = readPairs(r.at(3, where), where);
         e.properties = readPairs(r.at(4, where), where);
-        e.choiceList = readChoiceList(r.at(5, where), where);
+        readChoiceList(r.at(5, where), where, e);
         const Value& children = r.at(6, where);
         for (size_t i = 1; i < children.size(); ++i)
             e.children.push_back(ordinaryElement(children.items()[i], where));

@@ -71,10 +71,27 @@ Value pairs(const std::map<std::string, std::string>& m) {
         v.add(list({str(k), str(val)}));
     return v;
 }
-Value choiceList(const std::vector<std::pair<std::string, std::string>>& items) {
-    Value v = list({count((items.size()))});
-    for (const auto& [value, presentation] : items)
-        v.add(list({str(value), str(presentation)}));
+// Items as {<value>,"presentation"}: a typed value in the platform's
+// internal form ({"S",...}, {"N",...}, {"B",...}) or, for our ordinary
+// description's untyped values, the text.
+Value choiceList(const FormElement& e, const std::filesystem::path& file) {
+    Value v = list({count(e.choiceList.size())});
+    for (size_t i = 0; i < e.choiceList.size(); ++i) {
+        const auto& [value, presentation] = e.choiceList[i];
+        const std::string type = i < e.choiceValueTypes.size() ? e.choiceValueTypes[i] : "";
+        Value item = str(value);
+        if (type == "xs:string")
+            item = list({str("S"), str(value)});
+        else if (type == "xs:decimal")
+            item = list({str("N"), bare(value)});
+        else if (type == "xs:boolean")
+            item = list({str("B"), n(value == "true" ? 1 : 0)});
+        else if (!type.empty())
+            throw brace::FormatError(file.string() + ": элемент " + e.name +
+                                     ": значение списка выбора типа " + type +
+                                     " не записывается в файл обработки");
+        v.add(list({std::move(item), str(presentation)}));
+    }
     return v;
 }
 
@@ -315,7 +332,7 @@ private:
         for (const auto& c : f.commands)
             commands.add(
                 list({n(9), list({n(++commandId), bare(nameUuid(f.id, "command/" + c.name))}),
-                      str(c.name), caption(c.title), str(c.action)}));
+                      str(c.name), caption(c.title), caption(c.toolTip), str(c.action)}));
         Value body =
             list({n(b_.managedBodyVersion()), record, str(moduleString(f.modulePath, f.moduleText)),
                   attributes, parameters, commands, list({n(0), n(0)}), list({n(0), n(0)})});
@@ -358,7 +375,7 @@ private:
         return list({bare(*cls), list({n(0), list({n(id), bare(kManagedElementMarker)}),
                                        str(e.name), str(e.kind), caption(e.title), str(e.dataPath),
                                        str(e.command), pairs(e.events), pairs(e.properties),
-                                       choiceList(e.choiceList), children})});
+                                       choiceList(e, f.layoutFile), children})});
     }
 
     const Processing& p_;
@@ -473,7 +490,7 @@ private:
         }
         Value properties =
             list({n(0), caption(e.title), str(bound ? "" : e.dataPath), pairs(e.events),
-                  pairs(e.properties), choiceList(e.choiceList), children});
+                  pairs(e.properties), choiceList(e, f_.layoutFile), children});
         Value placement = list({n(8), n(8), n(top), n(kFormWidth - 8), n(top + 19)});
         return list({cls ? bare(*cls) : str(e.kind), n(id), properties, placement,
                      list({n(14), str(e.name), bare("4294967295"), n(0), n(0), n(0)}),

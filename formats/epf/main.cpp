@@ -12,6 +12,7 @@
 #include <string>
 
 #include "epf_writer.h"
+#include "source_check.h"
 #include "platform/processing/reader.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     try {
         formats::epf::WriteOptions options{&formats::epf::buildNamed(build), entryTime()};
         bsl::processing::Processing p = bsl::processing::readProcessing(source);
+        formats::epf::checkNothingIsLost(p);
         writeFile(output, formats::epf::writeProcessing(p, options));
         if (!dump.empty())
             writeDump(p, fs::is_directory(source) ? fs::path(source) : p.rootFile.parent_path(),

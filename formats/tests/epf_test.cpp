@@ -14,6 +14,7 @@
 #include "epf_writer.h"
 #include "platform/processing/packed_file.h"
 #include "platform/processing/reader.h"
+#include "source_check.h"
 
 namespace fs = std::filesystem;
 using namespace bsl::processing;
@@ -293,6 +294,74 @@ TEST(Epf, WhatTheRecordsCannotHoldStopsTheBuildByName) {
             for (const auto& n : c.named)
                 EXPECT_NE(std::string(e.what()).find(n), std::string::npos) << e.what();
         }
+    }
+}
+
+// A copy of onec/8.3 with one file's text changed.
+fs::path spoiltCopy(const fs::path& relative, const std::string& from, const std::string& to) {
+    const fs::path folder = fs::temp_directory_path() / "formats-spoilt-sources";
+    fs::remove_all(folder);
+    fs::copy(fs::path(ONEC_SOURCES) / "8.3", folder, fs::copy_options::recursive);
+    const fs::path file = folder / relative;
+    std::string text = fileBytes(file);
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + file.string());
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return folder;
+}
+
+TEST(Epf, SourcesHoldingWhatTheFileWouldLoseStopTheBuild) {
+    for (const auto& build : kBuilds)
+        EXPECT_NO_THROW(epf::checkNothingIsLost(sources(build))) << build;
+    const fs::path root = fs::u8path("ОтправкаСМС.xml");
+    const fs::path main = fs::u8path("ОтправкаСМС/Forms/ФормаТонкая/Ext/Form.xml");
+    struct Case {
+        std::string what;
+        fs::path file;
+        std::string from, to;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"an attribute's format",
+         root,
+         "<Format/>",
+         "<Format><v8:item><v8:lang>ru</v8:lang><v8:content>ЧДЦ=2</v8:content></v8:item></Format>",
+         {"ОтправкаСМС.xml", "Format", "СимволыВсего"}},
+        {"an attribute's comment",
+         root,
+         "<Comment/>\n\t\t\t\t\t<Type>",
+         "<Comment>заметка</Comment>\n\t\t\t\t\t<Type>",
+         {"ОтправкаСМС.xml", "Comment"}},
+        {"a field's extended tooltip with a text",
+         main,
+         "<ExtendedTooltip name=\"",
+         "<ExtendedTooltip><Title><v8:item><v8:lang>ru</v8:lang><v8:content>?</v8:content></"
+         "v8:item></Title></ExtendedTooltip><ExtendedTooltip name=\"",
+         {"Form.xml", "ExtendedTooltip"}},
+        {"a font the model does not keep",
+         main,
+         "<DataPath>",
+         "<Font ref=\"style:LargeTextFont\" kind=\"StyleItem\"/><DataPath>",
+         {"Form.xml", "Font"}},
+        {"a form shown in the help",
+         fs::u8path("ОтправкаСМС/Forms/Основная.xml"),
+         "<IncludeHelpInContents>false",
+         "<IncludeHelpInContents>true",
+         {"Основная.xml", "IncludeHelpInContents"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = spoiltCopy(c.file, c.from, c.to);
+        try {
+            epf::checkNothingIsLost(readProcessing(folder));
+            ADD_FAILURE() << "passed";
+        } catch (const ProcessingError& e) {
+            EXPECT_GT(e.line(), 0) << e.what();
+            for (const auto& n : c.named)
+                EXPECT_NE(std::string(e.what()).find(n), std::string::npos) << e.what();
+        }
+        fs::remove_all(folder);
     }
 }
 

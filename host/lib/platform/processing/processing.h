@@ -96,6 +96,10 @@ struct FormElement {
     // A choice list given in the layout (ПолеВыбора, RadioButtonField...):
     // value and presentation.
     std::vector<std::pair<std::string, std::string>> choiceList;
+    // Each item's value type as the logform writes it (xs:string,
+    // xs:decimal, xs:boolean); empty in our ordinary description, whose
+    // values are text.
+    std::vector<std::string> choiceValueTypes;
     std::vector<FormElement> children;
 
     bool operator==(const FormElement&) const = default;
@@ -117,6 +121,7 @@ struct FormCommand {
     std::string name;
     std::string title;
     std::string action; // handler procedure
+    std::string toolTip;
 
     bool operator==(const FormCommand&) const = default;
 };
