@@ -168,11 +168,12 @@ private:
         const std::string where = file_ + "/" + id;
         Template t;
         long long kind = d.at(1, where).at(1, where).asNumber(where);
-        if (kind != 1) throw brace::FormatError(where + ": template kind " + std::to_string(kind));
-        t.templateType = "BinaryData";
+        if (kind != 1 && kind != 4)
+            throw brace::FormatError(where + ": template kind " + std::to_string(kind));
+        t.templateType = kind == 1 ? "BinaryData" : "TextDocument";
         NameBlock nb = readNameBlock(d.at(1, where).at(2, where), where);
         t.id = nb.id, t.name = nb.name, t.synonym = nb.synonym;
-        t.data = parse(id + ".0").at(1, where).text();
+        t.data = kind == 1 ? parse(id + ".0").at(1, where).text() : entry(id + ".0");
         return t;
     }
 

@@ -124,14 +124,20 @@ public:
         }
         for (const auto& t : p_.templates) {
             requireId(t.id, "макет " + t.name, t.dataFile);
-            if (t.templateType != "BinaryData")
+            // Binary data: {1,{#base64:...}}; a text document: its text behind
+            // a byte-order mark.
+            const bool binary = t.templateType == "BinaryData";
+            if (!binary && t.templateType != "TextDocument")
                 throw brace::FormatError(t.dataFile.string() + ": макет " + t.name + ": вид " +
-                                         t.templateType + " не записывается (только BinaryData)");
-            add(t.id,
-                brace::writeFile(list(
-                    {n(1), list({n(2), n(1), templateNameBlock(t.id, t.name, t.synonym)}), n(0)})));
+                                         t.templateType +
+                                         " не записывается (только BinaryData и TextDocument)");
+            add(t.id, brace::writeFile(list({n(1),
+                                             list({n(2), n(binary ? 1 : 4),
+                                                   templateNameBlock(t.id, t.name, t.synonym)}),
+                                             n(0)})));
             std::string data = t.data ? *t.data : t.dataFile.empty() ? "" : fileBytes(t.dataFile);
-            add(t.id + ".0", brace::writeFile(list({n(1), Value::base64(data)})));
+            add(t.id + ".0", binary ? brace::writeFile(list({n(1), Value::base64(data)}))
+                                    : moduleFile({}, data));
         }
         std::sort(entries_.begin(), entries_.end(),
                   [](const auto& a, const auto& b) { return a.name < b.name; });

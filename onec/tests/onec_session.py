@@ -198,6 +198,10 @@ def run_session(build, steps, answers=(), client="ordinary", saved=None, infobas
             "answers": list(answers),
             "steps": list(steps),
         }
+        if processing.endswith(".epf"):
+            # Opened from its file, the processing's ИспользуемоеИмяФайла is
+            # that file, as the platform has it.
+            del session["processingFile"]
         if saved is not None:
             session["saved"] = saved
         if settings_file is not None:
