@@ -43,8 +43,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     fs::rename(partial, path);
 }
 
-// The source folder with each ordinary form's description replaced by its
-// Form.bin.
+// The source folder with each ordinary form's description and module
+// replaced by its Form.bin.
 void writeDump(const bsl::processing::Processing& p, const fs::path& source, const fs::path& dump,
                const formats::epf::WriteOptions& options) {
     fs::remove_all(dump);
@@ -55,7 +55,10 @@ void writeDump(const bsl::processing::Processing& p, const fs::path& source, con
     for (const auto& f : p.forms) {
         if (f.kind != bsl::processing::FormKind::Ordinary) continue;
         fs::path ext = dump / fs::u8path(p.name) / "Forms" / fs::u8path(f.name) / "Ext";
+        // The designer keeps an ordinary form's module inside Form.bin, with no
+        // Module.bsl beside it.
         fs::remove(ext / "OrdinaryForm.xml");
+        fs::remove_all(ext / "Form");
         writeFile(ext / "Form.bin", formats::epf::ordinaryFormContainer(p, f, options));
     }
 }
