@@ -134,6 +134,13 @@ private:
         return Value::bare(std::string(s_.substr(start, pos_ - start)));
     }
     Value list() {
+        // A hostile file must not exhaust the stack: the platform's records
+        // nest a few dozen levels.
+        if (++depth_ > kMaxDepth) fail("lists nested deeper than " + std::to_string(kMaxDepth));
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
         ++pos_; // {
         Value v = Value::list();
         skipSpace();
@@ -182,9 +189,11 @@ private:
         return Value::base64(decodeBase64(text, what_));
     }
 
+    static constexpr int kMaxDepth = 500;
     std::string_view s_;
     std::string_view what_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace

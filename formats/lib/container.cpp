@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint32_t kEnd = 0x7fffffff;
 constexpr uint32_t kMinPage = 512;
+// No entry of a processing comes near this; a file whose entry inflates
+// further is refused rather than filling the memory.
+constexpr size_t kMaxEntry = size_t(256) << 20;
 // 0001-01-01 to 1970-01-01: 719,162 days.
 constexpr Stamp kUnixEpoch = 719162ULL * 86400ULL * 10000ULL;
 
@@ -221,6 +224,11 @@ std::string inflateRaw(std::string_view data, std::string_view what) {
                                  (z.msg ? z.msg : "no message") + ")");
         }
         out.append(buf, sizeof buf - z.avail_out);
+        if (out.size() > kMaxEntry) {
+            inflateEnd(&z);
+            throw ContainerError(std::string(what) + ": inflates past " +
+                                 std::to_string(kMaxEntry >> 20) + " MiB");
+        }
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
             inflateEnd(&z);
             throw ContainerError(std::string(what) + ": the deflate stream is cut short");

@@ -6,6 +6,8 @@
 
 #include "name_uuid.h"
 
+#include <zlib.h>
+
 using namespace formats::container;
 
 namespace {
@@ -13,6 +15,28 @@ namespace {
 uint32_t word(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
            uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+// Raw deflate of `size` zero bytes, made a megabyte at a time.
+std::string zeros(size_t size) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const std::string chunk(size_t(1) << 20, '\0');
+    std::string out;
+    char buf[65536];
+    for (size_t done = 0; done < size; done += chunk.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        z.avail_in = uInt(chunk.size());
+        const int flush = done + chunk.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 std::vector<Entry> sampleEntries() {
@@ -75,6 +99,8 @@ TEST(Container, DeflateIsRawAndComplete) {
     EXPECT_THROW(inflateRaw(packed + "junk", "x"), ContainerError);
     EXPECT_THROW(inflateRaw(packed.substr(0, packed.size() / 2), "x"), ContainerError);
     EXPECT_THROW(inflateRaw("\xff\xff\xff", "x"), ContainerError);
+    // A small stream that inflates past any processing's entry.
+    EXPECT_THROW(inflateRaw(zeros(size_t(300) << 20), "bomb"), ContainerError);
 }
 
 TEST(Container, DamagedFilesAreRefused) {

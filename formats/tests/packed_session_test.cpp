@@ -27,14 +27,17 @@ void withoutConfigurationTypes(processing::TypeDescription& t) {
 }
 processing::Processing exampleForAFile() {
     processing::Processing p = processing::readProcessing(EXAMPLE_PROCESSING);
-    for (auto& a : p.attributes) withoutConfigurationTypes(a.type);
+    for (auto& a : p.attributes)
+        withoutConfigurationTypes(a.type);
     for (auto& t : p.tabularSections)
-        for (auto& c : t.columns) withoutConfigurationTypes(c.type);
+        for (auto& c : t.columns)
+            withoutConfigurationTypes(c.type);
     for (auto& f : p.forms) {
         for (auto* list : {&f.attributes, &f.parameters})
             for (auto& a : *list) {
                 withoutConfigurationTypes(a.type);
-                for (auto& c : a.columns) withoutConfigurationTypes(c.type);
+                for (auto& c : a.columns)
+                    withoutConfigurationTypes(c.type);
             }
     }
     return p;
