@@ -73,4 +73,32 @@ std::string toWindows1251(std::string_view utf8, std::string_view origin, int fi
     return out;
 }
 
+std::string fromWindows1251(std::string_view ansi, std::string_view origin) {
+    std::string out;
+    out.reserve(ansi.size() * 2);
+    for (char raw : ansi) {
+        const auto byte = static_cast<unsigned char>(raw);
+        char32_t c = byte;
+        if (byte >= 0xC0) {
+            c = 0x0410 + (byte - 0xC0);
+        } else if (byte >= 0x80) {
+            c = kHighHalf[byte - 0x80];
+            if (c == 0)
+                throw SourceError(std::string(origin) +
+                                  ": the byte 0x98 is no windows-1251 character");
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 } // namespace nomvex::ert

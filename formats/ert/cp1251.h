@@ -18,4 +18,8 @@ public:
 // the text starts on in that file.
 std::string toWindows1251(std::string_view utf8, std::string_view origin, int firstLine = 1);
 
+// windows-1251 to UTF-8; the one byte the code page leaves undefined (0x98)
+// is an error naming `origin`.
+std::string fromWindows1251(std::string_view ansi, std::string_view origin);
+
 } // namespace nomvex::ert

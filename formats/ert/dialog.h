@@ -26,6 +26,8 @@ struct Control {
     bool password = false;
     bool multiLine = false;
     int sourceLine = 0; // where the control is described, for errors
+
+    bool operator==(const Control&) const = default;
 };
 
 struct Dialog {
@@ -37,6 +39,8 @@ struct Dialog {
     std::vector<std::string> layers; // the first is shown when the dialog opens
     std::vector<Control> controls;
     int sourceLine = 1; // where the window is described, for errors
+
+    bool operator==(const Dialog&) const = default;
 };
 
 } // namespace nomvex::ert

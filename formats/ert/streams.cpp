@@ -115,6 +115,27 @@ std::string deflateRaw(std::string_view data) {
     return out;
 }
 
+std::string inflateRaw(std::string_view data, std::string_view origin) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) throw std::runtime_error("zlib: cannot start inflating");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    int result = Z_OK;
+    char buffer[16384];
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (result == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole) throw std::runtime_error(std::string(origin) + ": not a whole deflate stream");
+    return out;
+}
+
 std::string moduleText(std::string_view utf8, std::string_view origin) {
     if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
     const std::string ansi = toWindows1251(utf8, origin);

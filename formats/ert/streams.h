@@ -22,6 +22,8 @@ std::uint32_t metadataChecksum(std::string_view textWithoutCrc);
 std::string emptySheet();
 // Raw deflate (no zlib header), as the module and description streams hold.
 std::string deflateRaw(std::string_view data);
+// Its inverse; throws std::runtime_error naming `origin` for damaged data.
+std::string inflateRaw(std::string_view data, std::string_view origin);
 // The module as the file holds it: UTF-8 (a byte-order mark dropped) to
 // windows-1251 with CR LF line breaks. Throws SourceError with the line of a
 // character the code page lacks.

@@ -144,6 +144,22 @@ class BuiltReport(unittest.TestCase):
         self.assertEqual({e[0] for e in entries}, STREAMS)
         self.assertEqual(self.ole.sectorsize, 512)
         self.assertEqual(self.ole.minisectorsize, 64)
+        self.assertIsNone(self.ole.root.clsid or None)
+
+    def test_directory_tree_is_ordered_as_windows_looks_names_up(self):
+        # Windows finds a stream by walking the tree: shorter names first,
+        # then by the upper-cased name; olefile reads a list and would not notice.
+        entries, none = self.ole.direntries, 0xFFFFFFFF
+
+        def walk(sid, low, high):
+            if sid == none:
+                return []
+            entry = entries[sid]
+            key = (len(entry.name), entry.name.upper())
+            self.assertTrue((low is None or low < key) and (high is None or key < high), entry.name)
+            return walk(entry.sid_left, low, key) + [entry.name] + walk(entry.sid_right, key, high)
+
+        self.assertEqual(set(walk(entries[0].sid_child, None, None)), STREAMS)
 
     def test_contents_and_profile(self):
         contents = self.stream("Container.Contents")
