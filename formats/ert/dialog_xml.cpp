@@ -167,15 +167,19 @@ Control readControl(const Element& e, const KindInfo& info, const Dialog& dialog
 } // namespace
 
 Dialog readDialogXml(const std::filesystem::path& path) {
+    if (!std::filesystem::is_regular_file(path)) throw SourceError("cannot read " + path.string());
     const SourceText source = readLines(path);
     const std::string& file = source.name;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(path.c_str(), nullptr,
+                                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS |
+                                                         XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         const xmlError* error = xmlGetLastError();
+        std::string reason = error && error->message ? error->message : "unknown error";
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
         throw SourceError(file + "(" + std::to_string(error ? error->line : 0) +
-                          "): not a readable XML file" +
-                          (error && error->message ? std::string(": ") + error->message : ""));
+                          "): not a readable XML file: " + reason);
     }
     xmlNode* rootNode = xmlDocGetRootElement(doc.get());
     const Element root(rootNode, source);

@@ -146,6 +146,12 @@ class BuiltReport(unittest.TestCase):
         self.assertEqual(self.ole.minisectorsize, 64)
         self.assertIsNone(self.ole.root.clsid or None)
 
+    def test_same_sources_give_the_same_bytes(self):
+        again = self.tmp / "again.ert"
+        result = run_build(FIXTURE, again)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(again.read_bytes(), self.path.read_bytes())
+
     def test_directory_tree_is_ordered_as_windows_looks_names_up(self):
         # Windows finds a stream by walking the tree: shorter names first,
         # then by the upper-cased name; olefile reads a list and would not notice.
@@ -302,6 +308,8 @@ class RefusedSources(unittest.TestCase):
              "Dialog.xml(8): Тип=\"Текст\" is not Строка, Число or Дата"),
             ("Dialog.xml", 'Тип="Дата"', 'Тип="Время"', "Dialog.xml(11): Тип=\"Время\""),
             ("Dialog.xml", '<Список Имя', '<Дерево Имя', "Dialog.xml(15): <Дерево> is not a control kind"),
+            ("Dialog.xml", 'Ширина="60" Высота="12"/>', 'Ширина="60" Высота="12">',
+             "Dialog.xml(24): not a readable XML file"),
             ("Dialog.xml", 'Лево="8" Верх="8"', 'Лево="восемь" Верх="8"', "Dialog.xml(7): Лево="),
         ]
         for name, old, new, message in cases:
@@ -313,6 +321,19 @@ class RefusedSources(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(self.output.exists())
+
+
+class ToolErrors(unittest.TestCase):
+    def test_usage_and_unwritable_output(self):
+        self.assertEqual(subprocess.run([ERT_BUILD], capture_output=True).returncode, 2)
+        with tempfile.TemporaryDirectory() as tmp:
+            result = run_build(FIXTURE, Path(tmp) / "missing" / "out.ert")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("cannot create", result.stderr)
+            result = run_build(Path(tmp), Path(tmp) / "out.ert")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("Dialog.xml", result.stderr)
+            self.assertFalse((Path(tmp) / "out.ert").exists())
 
 
 @unittest.skipUnless(SAMPLES.is_dir(), "no platform-made reports at hand")
