@@ -121,7 +121,9 @@ def run_build(source, output):
     return subprocess.run([ERT_BUILD, str(source), str(output)], capture_output=True, text=True)
 
 
-class BuiltReport(unittest.TestCase):
+class BuiltFixture:
+    """The fixture's report, built once per test class."""
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp())
@@ -137,6 +139,9 @@ class BuiltReport(unittest.TestCase):
 
     def stream(self, name):
         return self.ole.openstream(name).read()
+
+
+class BuiltReport(BuiltFixture, unittest.TestCase):
 
     def test_root_holds_exactly_the_seven_streams(self):
         entries = self.ole.listdir(streams=True, storages=True)
@@ -269,6 +274,25 @@ class BuiltReport(unittest.TestCase):
                                  element.get("МаскаВвода") == "1")
         ids = [int(r[9]) for r in controls[1:]]
         self.assertEqual(ids, list(range(ids[0], ids[0] + len(ids))))
+
+
+STORAGE_CHECK = os.environ.get("ERT_STORAGE_CHECK", "")
+WINE_RUN = os.environ.get("ERT_WINE_RUN", "")
+
+
+@unittest.skipUnless(os.path.isfile(STORAGE_CHECK) and shutil.which("wine"),
+                     "no cross-built storage checker or no wine")
+class WindowsStorage(BuiltFixture, unittest.TestCase):
+    """Windows' structured storage (wine's ole32) lists the seven streams
+    and opens each by its name, reading as many bytes as olefile does."""
+
+    def test_windows_opens_every_stream_by_name(self):
+        windows_path = "Z:" + str(self.path).replace("/", "\\")
+        result = subprocess.run([WINE_RUN, STORAGE_CHECK, windows_path],
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        listed = dict(line.split("\t") for line in result.stdout.splitlines())
+        self.assertEqual(listed, {name: str(len(self.stream(name))) for name in STREAMS})
 
 
 class RefusedSources(unittest.TestCase):
