@@ -90,6 +90,22 @@ TEST_F(Request, EmptyElementsCloseThemselves) {
     EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><a/><b/><c>1</c></data>\n");
 }
 
+// A mailing's document grows far past its first block: every element stays
+// in its place, and the root is closed once, at the end.
+TEST_F(Request, LargeDocumentKeepsEveryElementInOrder) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"text", u"Здравствуйте!", u"", u""});
+    std::string expected = std::string(kDeclaration) + "<data><text>Здравствуйте!</text>";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string number = "+7900" + std::to_string(1000000 + i);
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", u16(number)});
+        expected += "<to number=\"" + number + "\"/>";
+    }
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(addin.request(), expected + "</data>\n");
+}
+
 TEST_F(Request, NewDocumentReplacesTheOld) {
     AddIn addin;
     addin->call(u"НачатьПодготовку", {u"data"});
