@@ -1,6 +1,9 @@
 // A run of bytes in one block that grows at its end. It grows with realloc,
 // so a block the system maps on its own (a large one) is extended in place
-// or moved by the page tables, without a second copy beside the first.
+// or moved by the page tables, without a second copy beside the first. The
+// first block is already that large (glibc maps blocks from 128 KiB on):
+// pages not yet written cost no memory, and a growing mailing is never
+// copied from block to block on the way.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +39,7 @@ public:
         if (capacity_ - size_ >= bytes) return;
         if (bytes > static_cast<std::size_t>(-1) / 2 - size_) throw std::bad_alloc();
         // Doubling keeps the appends linear; pages never written cost nothing.
-        std::size_t capacity = capacity_ ? capacity_ * 2 : 4096;
+        std::size_t capacity = capacity_ ? capacity_ * 2 : kFirstBlock;
         if (capacity < size_ + bytes) capacity = size_ + bytes;
         void* grown = std::realloc(data_, capacity);
         if (!grown) throw std::bad_alloc();
@@ -62,6 +65,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFirstBlock = 256 * 1024;
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
