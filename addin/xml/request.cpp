@@ -128,7 +128,8 @@ void putEscaped(ByteBuffer& out, std::u16string_view text, Place place) {
 }
 
 std::size_t escapedBound(std::size_t units) {
-    if (units > static_cast<std::size_t>(-1) / (2 * kMostBytesPerUnit)) throw std::bad_alloc();
+    // A quarter of the address space at most, so that sums of bounds cannot wrap.
+    if (units > static_cast<std::size_t>(-1) / (4 * kMostBytesPerUnit)) throw std::bad_alloc();
     return units * kMostBytesPerUnit;
 }
 
