@@ -86,7 +86,7 @@ for n in 10000 100000; do
         "$(echo "$fixed / 1024" | bc -l)" "$(echo "$(median "${curl_peaks[@]}") / 1024" | bc -l)" \
         "$per_doc" "$added" "${peak_goal[$n]}" "$meets"
 done
-echo "post_s: Пост (serialise, TLS, POST, answer parsed and read) in the add-in;"
+echo "post_s: Пост (TLS, POST, answer parsed and read) in the add-in;"
 echo "curl_s: the whole curl process posting the same document."
 echo "request/doc: what building the request added to the peak RSS, against doc_bytes;"
 echo "peak_MB, curl_MB: whole-process peak RSS;"
