@@ -3,12 +3,17 @@
 # add-in's members as 1C calls them, posted over HTTPS to the gateway
 # simulator (started here on free loopback ports), the answer read back; and
 # the floor, curl posting the same serialised document to the same gateway.
-# Each figure is the best of three runs. Builds its own release tree without
-# sanitizers. Usage: bench/mailing/run.sh [BUILD_DIR]
+# Each figure is the best of three runs, printed beside its goal. Builds its
+# own release tree without sanitizers. Usage: bench/mailing/run.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/bench-mailing}"
 fixture="$root/addin/tests/e2e/gateway_fixture.py"
+
+# Goals: Пост within this many times curl; the whole process's peak within
+# this many times the request document (the fixed cost weighs more at 10,000).
+post_goal=1.0
+declare -A peak_goal=([10000]=10 [100000]=3)
 
 cmake --preset native -B "$build" -DNOMVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target nomvex-mailing-bench nomvex-gateway -j2 >/dev/null
@@ -24,8 +29,8 @@ ca="$work/gateway/ca.pem"
 min() { printf '%s\n' "$@" | sort -g | head -1; }
 field() { sed -n "s/^$1 //p" "$2"; }
 
-printf '%-10s %12s %9s %9s %9s %8s %9s %9s %9s %9s %5s\n' recipients doc_bytes build_s post_s curl_s ratio \
-    built_MB peak_MB curl_MB peak/doc ok
+printf '%-10s %12s %9s %9s %9s %8s %5s %9s %9s %9s %9s %5s %6s\n' recipients doc_bytes build_s \
+    post_s curl_s post/curl goal built_MB peak_MB curl_MB peak/doc goal meets
 for n in 10000 100000; do
     posts=() peaks=() curls=() curl_peaks=() builds=() built_peaks=()
     for _ in 1 2 3; do
@@ -51,13 +56,14 @@ for n in 10000 100000; do
     post="$(min "${posts[@]}")" curl="$(min "${curls[@]}")" peak="$(min "${peaks[@]}")"
     ratio="$(echo "$post / $curl" | bc -l)"
     per_doc="$(echo "$peak * 1024 / $doc" | bc -l)"
-    ok=yes
-    if [ "$(echo "$ratio > 1.5 || $per_doc >= 10" | bc -l)" = 1 ]; then ok=no; fi
-    printf '%-10s %12s %9.3f %9.3f %9.3f %7.2fx %9.1f %9.1f %9.1f %8.1fx %5s\n' "$n" "$doc" \
-        "$(min "${builds[@]}")" "$post" "$curl" "$ratio" \
+    meets=yes
+    if [ "$(echo "$ratio > $post_goal || $per_doc > ${peak_goal[$n]}" | bc -l)" = 1 ]; then meets=no; fi
+    printf '%-10s %12s %9.3f %9.3f %9.3f %8.2fx %4.1fx %9.1f %9.1f %9.1f %8.2fx %4sx %6s\n' "$n" \
+        "$doc" "$(min "${builds[@]}")" "$post" "$curl" "$ratio" "$post_goal" \
         "$(echo "$(min "${built_peaks[@]}") / 1024" | bc -l)" "$(echo "$peak / 1024" | bc -l)" \
-        "$(echo "$(min "${curl_peaks[@]}") / 1024" | bc -l)" "$per_doc" "$ok"
+        "$(echo "$(min "${curl_peaks[@]}") / 1024" | bc -l)" "$per_doc" "${peak_goal[$n]}" "$meets"
 done
 echo "post_s: Пост (serialise, TLS, POST, answer parsed and read) in the add-in;"
 echo "curl_s: the whole curl process posting the same document."
-echo "built_MB: peak RSS once the request is built; peak_MB, curl_MB: whole-process peak RSS."
+echo "built_MB: peak RSS once the request is built; peak_MB, curl_MB: whole-process peak RSS;"
+echo "peak/doc: peak_MB against doc_bytes. meets: both figures within their goals."

@@ -1,7 +1,6 @@
 // bsl-run: runs a module of the built-in language.
-//   bsl-run [--generation 8.1|8.2|8.3] [--infobase file.sqlite] [--call Процедура]... module.bsl
-//   bsl-run infobase create description.json file.sqlite
-//   bsl-run session session.json
+//   bsl-run [--generation 7.7|8.1|8.2|8.3] [--infobase file.sqlite] [--call Процедура]...
+//   module.bsl bsl-run infobase create description.json file.sqlite bsl-run session session.json
 // The module's body runs first, then each --call'ed method (without
 // arguments). Сообщить prints one line per call on standard output; an error
 // prints its description on standard error and the exit code is 1.
@@ -19,7 +18,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: bsl-run [--generation 8.1|8.2|8.3] [--infobase FILE.sqlite] [--call NAME]... "
+    std::cerr << "usage: bsl-run [--generation 7.7|8.1|8.2|8.3] [--infobase FILE.sqlite] [--call "
+                 "NAME]... "
                  "MODULE\n"
                  "       bsl-run infobase create DESCRIPTION.json FILE.sqlite\n"
                  "       bsl-run session SESSION.json\n";
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if ((arg == "--generation" || arg == "-g") && i + 1 < argc) {
             auto g = bsl::parseGeneration(argv[++i]);
-            if (!g || *g == bsl::Generation::V77) {
+            if (!g) {
                 std::cerr << "bsl-run: unsupported generation " << argv[i] << "\n";
                 return 2;
             }

@@ -17,10 +17,12 @@ inline void expectCase(const Case& c, Generation g = Generation::V83) {
     EXPECT_EQ(o.output, c.expected) << c.source;
 }
 
-#define BSL_CASE_TABLE(Suite, table)                                                               \
+// BSL_CASE_TABLE(Suite, table) runs the table in 8.3; BSL_CASE_TABLE(Suite, table,
+// Generation::V77) in the generation given.
+#define BSL_CASE_TABLE(Suite, table, ...)                                                          \
     class Suite : public ::testing::TestWithParam<Case> {};                                        \
     TEST_P(Suite, Conforms) {                                                                      \
-        expectCase(GetParam());                                                                    \
+        expectCase(GetParam() __VA_OPT__(, ) __VA_ARGS__);                                         \
     }                                                                                              \
     INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table),                             \
                              [](const auto& p) { return std::string(p.param.name); })

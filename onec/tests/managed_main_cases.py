@@ -265,7 +265,7 @@ class ExchangeFailureCases:
             ("refusal without descr", answer("<data><code>4</code></data>"),
              "Шлюз отказал, код ответа: 4", "Шлюз отказал, код ответа: 4"),
             ("not xml", dict(kind="not-xml"), None, "Ответ шлюза не является документом XML"),
-            ("empty body", dict(kind="empty"), None, "Ответ шлюза не является документом XML"),
+            ("empty body", dict(kind="empty"), None, "Шлюз прислал пустой ответ"),
         ]
         for name, fault, warning, line in cases:
             with self.subTest(name):

@@ -287,16 +287,19 @@ def sources_text(rows, columns=SOURCE_COLUMNS):
 
 class FixedAnswerServer:
     """A server on loopback answering one path with a fixed XML body (answers
-    the simulator never gives); HTTPS with the test certificate unless
+    the simulator never gives), or with a list of bodies one request after
+    another, the last one repeated; HTTPS with the test certificate unless
     tls=False. Use as a context manager; .host is "127.0.0.1:port"."""
 
     def __init__(self, path, body, tls=True):
-        answer = ('<?xml version="1.0" encoding="UTF-8"?>' + body).encode("utf-8")
+        bodies = [('<?xml version="1.0" encoding="UTF-8"?>' + b).encode("utf-8")
+                  for b in ([body] if isinstance(body, str) else body)]
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
                 self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 found = self.path == path
+                answer = bodies.pop(0) if found and len(bodies) > 1 else bodies[0]
                 self.send_response(200 if found else 404)
                 self.send_header("Content-Type", "text/xml; charset=utf-8")
                 self.send_header("Content-Length", str(len(answer) if found else 0))

@@ -508,6 +508,32 @@ class OrdinaryThroughMainForm(unittest.TestCase):
                     self.assertEqual(saved["РеквизитСервер"], host)
                     self.assertTrue(saved["РеквизитПароль"].startswith("ЗАЩ1:"))
 
+    def test_sex_filter_after_the_enumeration_changed(self):
+        # The filter held a value of the old enumeration; after the dialog it
+        # is "Любой", and the send goes without a sex condition.
+        clients = {"ИмяСправочника": "Клиенты", "ПолеСФИО": "Наименование",
+                   "ПолеСНомеромТелефона": "Телефон", "ПолеСПолом": "Пол", "Активный": True}
+        for build in ORDINARY_BUILDS:
+            with self.subTest(build):
+                gateway.reset()
+                columns = S.SOURCE_COLUMNS_81 if build == "8.1" else S.SOURCE_COLUMNS
+                values = S.ordinary_saved(gateway, ТзСправ=S.sources_text([clients], columns),
+                                          РеквизитФИО="Наименование", РеквизитПол="Пол")
+                transcript, end = S.run_session(build, [
+                    setting("ТекстСМС", "Акция"), setting("ВыборПодпись", "INFO"),
+                    setting("ПолФизЛиц", "Мужской"), command("Настройки"),
+                    setting("ВыборПол", "ВидыКонтактов"), command("Сохранить"),
+                    command("Отправить")], answers=["Да"], saved=values, with_addin=True)
+                no_script_errors(transcript)
+                main = st.form_named(end, "ВнешняяОбработка.ОтправкаСМС.Форма.Основная")
+                self.assertEqual(main["fields"]["ПолФизЛиц"], "Любой")
+                self.assertEqual(main["choiceLists"]["ПолФизЛиц"], ["Любой", "Телефон", "Почта"])
+                self.assertEqual(S.last_status(transcript, "СтатусСтрока"),
+                                 ("СМС успешно отправлены", S.GREEN))
+                sends = [r for r in gateway.journal() if r.target == "/send.xml"]
+                self.assertEqual(len(sends), 2)
+                self.assertEqual(len(sends[0].recipients()), 7)
+
     def test_82_search_hit_becomes_the_saved_section_source(self):
         transcript, saved = self.run_main("8.2", [
             command("Определить справочник / регистр"),

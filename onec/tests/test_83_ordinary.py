@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 import onec_steps as st
-from onec_session import BLUE, GREEN, RED, events, last_status, status_lines, value_list_internal
+from onec_session import (BLUE, GREEN, RED, FixedAnswerServer, events, last_status, status_lines,
+                          value_list_internal)
 from onec_steps import CLIENTS, command, name_parts, setting, source
 
 BUILD = "8.3"
@@ -411,6 +412,7 @@ class AccountTests(Base):
         self.assertTrue(choice_list(end, "ВыборПодпись"))
 
     def test_refusal_in_warning_box(self):
+        # A refusal ends in the red line too, as in the managed forms.
         for name, path in (("balance", ["Баланс"]), ("sender names", ["Получить подписи"]),
                            ("payments", ["Платежи", "Все"]), ("mailings", ["Отчеты", "Все"])):
             with self.subTest(name):
@@ -418,6 +420,24 @@ class AccountTests(Base):
                 self.assertNoErrors(errors)
                 self.assertEqual([w["text"] for w in events(transcript, "warning")],
                                  ["Неверный логин или пароль"])
+                self.assertEqual(last_status(transcript, STATUS),
+                                 ("Неверный логин или пароль", RED))
+
+    def test_refused_delivery_report_in_warning_box_and_red_line(self):
+        listing = ("<data><code>1</code><sms><datetime>2024-03-01 10:00:00</datetime>"
+                   "<smsid>77</smsid><text>Акция</text><allCol>1</allCol></sms></data>")
+        refusal = "<data><code>8</code><descr>Рассылка 77 не найдена</descr></data>"
+        with FixedAnswerServer("/report.xml", [listing, refusal]) as server:
+            transcript, _, errors = run(
+                [command("Отчеты", "Все"),
+                 {"step": "chooseRow", "element": "ТабличноеПоле1", "row": {"index": 0}}], [],
+                saved(РеквизитСерверОтправки=server.host))
+        self.assertNoErrors(errors)
+        self.assertEqual([w["text"] for w in events(transcript, "warning")],
+                         ["Рассылка 77 не найдена"])
+        self.assertEqual(last_status(transcript, STATUS), ("Рассылка 77 не найдена", RED))
+        self.assertEqual([c for c in events(transcript, "choice")
+                          if c["dialog"] == "ВыбратьСтроку"], [])
 
     def test_periods(self):
         cases = [
@@ -485,7 +505,7 @@ class ExchangeFailureTests(Base):
     def test_failures_in_red_line(self):
         cases = [
             ("not xml", "/balance.xml", "not-xml", {}, "Ответ шлюза не является документом XML"),
-            ("empty body", "/balance.xml", "empty", {}, "Ответ шлюза не является документом XML"),
+            ("empty body", "/balance.xml", "empty", {}, "Шлюз прислал пустой ответ"),
         ]
         for name, path, kind, options, text in cases:
             with self.subTest(name):
@@ -640,6 +660,20 @@ class SettingsTests(Base):
                 self.assertNoErrors(errors)
                 self.assertEqual(last_status(transcript, STATUS), status)
                 self.assertEqual(choice_list(end, "ПолФизЛиц"), sexes)
+
+    def test_sex_filter_after_the_enumeration_changed(self):
+        # The filter held a value of the old enumeration; after the dialog it
+        # is "Любой", and the send goes without a sex condition.
+        transcript, end, errors = run(
+            compose("Скидки!") + [setting("ПолФизЛиц", "Мужской"), command("Настройки"),
+                                  setting("ВыборПол", "ВидыКонтактов"), command("Сохранить"),
+                                  command("Отправить")], ["Да"],
+            saved(source(), РеквизитПол="Пол"))
+        self.assertNoErrors(errors)
+        self.assertEqual(field(end, "ПолФизЛиц"), "Любой")
+        self.assertEqual(choice_list(end, "ПолФизЛиц"), ["Любой", "Телефон", "Почта"])
+        self.assertEqual(self.numbers_sent(), [n for n, _ in CLIENTS])
+        self.assertEqual(last_status(transcript, STATUS), ("СМС успешно отправлены", GREEN))
 
     def test_stored_passwords(self):
         folder = tempfile.mkdtemp(prefix="onec-83-protect-")

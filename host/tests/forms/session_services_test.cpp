@@ -112,6 +112,43 @@ TEST(SessionServices, TheAddInIsLoadedFromTheProcessingFilesFolder) {
     }
 }
 
+// Sessions given one temporary folder share it, as a server's sessions do:
+// each hands out names of its own there, and sees what the other wrote.
+TEST(SessionServices, SessionsShareTheTemporaryFolderTheyAreGiven) {
+    ScratchFolder folder;
+    const char* body = R"(
+    Имя = ПолучитьИмяВременногоФайла("xml");
+    Запись = Новый ЗаписьXML;
+    Запись.ОткрытьФайл(Имя);
+    Запись.ЗаписатьНачалоЭлемента("проба");
+    Запись.Закрыть();
+    ЭлементыФормы.Статус.Заголовок = Имя + "|" + КаталогВременныхФайлов();)";
+    std::vector<std::string> names;
+    for (int run = 0; run < 2; ++run) {
+        SessionOptions o;
+        o.model = opening(body, folder.path);
+        o.temporaryFolder = folder.path;
+        Session s(std::move(o));
+        s.openForm();
+        names.push_back(status(s));
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+        EXPECT_EQ(entry.path().extension(), ".xml") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    for (const auto& shown : names)
+        EXPECT_NE(shown.find("|" + folder.path.string()), std::string::npos) << shown;
+
+    SessionOptions missing;
+    missing.model = opening("", folder.path);
+    missing.temporaryFolder = folder.path / "нет";
+    EXPECT_THROW(Session s(std::move(missing)), bsl::ui::SessionError);
+}
+
 TEST(SessionServices, ExtraAuthoritiesMustBeReadable) {
     ScratchFolder folder;
     SessionOptions o;

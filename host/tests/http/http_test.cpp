@@ -68,9 +68,10 @@ protected:
                 {"refused", std::to_string(unusedPort())}};
     }
     bsl::test::Outcome run(const std::string& source, bool trustTestCa = true,
-                           Generation g = Generation::V83) {
+                           Generation g = Generation::V83,
+                           size_t maxItems = HostSettings().maxItems) {
         return runInSession(fill(source, placeholders()), folder_.path(),
-                            trustTestCa ? trusting_ : systemOnly_, g);
+                            trustTestCa ? trusting_ : systemOnly_, g, maxItems);
     }
 
     static Gateways* gateways_;
@@ -113,6 +114,7 @@ struct HttpCase {
     const char* error = nullptr;
     bool trustTestCa = true;
     Generation generation = Generation::V83;
+    size_t maxItems = HostSettings().maxItems; // the host's bound on what a script holds
 };
 
 void PrintTo(const HttpCase& c, std::ostream* os) {
@@ -204,6 +206,27 @@ const HttpCase kHttpCases[] = {
         С.ОтправитьДляОбработки(КаталогВременныхФайлов() + "balance.xml", "balance.xml");
         Сообщить(С.Защищенное);)",
      "Да", nullptr, true, Generation::V81},
+    // The answer's body is bounded as the script's strings are: past the
+    // bound the exchange stops with the memory error, which Попытка catches.
+    {"AnswerBodyPastTheHostBound",
+     R"(С = Новый HTTPСоединение("127.0.0.1", {account});
+        З = Новый HTTPЗапрос("/API/XML/receivedArenda.php");
+        З.УстановитьТелоИзСтроки("<data/>");
+        Попытка
+            О = С.ВызватьHTTPМетод("POST", З);
+            Сообщить("принят");
+        Исключение
+            Сообщить(ОписаниеОшибки());
+        КонецПопытки;
+        О = С.ВызватьHTTPМетод("POST", З);)",
+     "{Тест(5)}: Недостаточно памяти", "Недостаточно памяти", true, Generation::V83, 16},
+    {"AnswerBodyWithinTheHostBound",
+     R"(С = Новый HTTPСоединение("127.0.0.1", {account});
+        З = Новый HTTPЗапрос("/API/XML/receivedArenda.php");
+        З.УстановитьТелоИзСтроки("<data/>");
+        О = С.ВызватьHTTPМетод("POST", З);
+        Сообщить(О.КодСостояния);)",
+     "200", nullptr, true, Generation::V83, 4096},
     {"FlagInPlaceOfSecureConnection",
      R"(С = Новый HTTPСоединение("localhost", {port},,,,, Истина);)", "",
      "Несоответствие типов (параметр номер '7')"},
@@ -213,7 +236,7 @@ class HttpCases : public HttpTest, public ::testing::WithParamInterface<HttpCase
 
 TEST_P(HttpCases, Behaves) {
     const HttpCase& c = GetParam();
-    const auto outcome = run(c.source, c.trustTestCa, c.generation);
+    const auto outcome = run(c.source, c.trustTestCa, c.generation, c.maxItems);
     EXPECT_EQ(outcome.error, c.error ? fill(c.error, placeholders()) : "") << outcome.description;
     EXPECT_EQ(outcome.output, fill(c.expected, placeholders()));
 }

@@ -18,9 +18,11 @@ std::string fill(std::string text, const Placeholders& values) {
 }
 
 bsl::test::Outcome runInSession(const std::string& source, const std::filesystem::path& tempFolder,
-                                std::shared_ptr<TrustStore> store, Generation generation) {
+                                std::shared_ptr<TrustStore> store, Generation generation,
+                                size_t maxItems) {
     HostSettings settings;
     settings.generation = generation;
+    settings.maxItems = maxItems;
     return bsl::test::runSnippet(source, settings, [&](Interpreter& in) {
         files::registerFiles(in, std::make_shared<files::TempFolder>(tempFolder));
         registerHttp(in, store);

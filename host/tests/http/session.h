@@ -19,7 +19,8 @@ std::string fill(std::string text, const Placeholders& values);
 
 bsl::test::Outcome runInSession(const std::string& source, const std::filesystem::path& tempFolder,
                                 std::shared_ptr<TrustStore> store = nullptr,
-                                Generation generation = Generation::V83);
+                                Generation generation = Generation::V83,
+                                size_t maxItems = HostSettings().maxItems);
 
 // A table row: the script, what it prints (lines joined by '\n') or the error.
 struct ScriptCase {

@@ -32,12 +32,12 @@ protected:
         std::filesystem::remove(path_, ignored);
     }
 
-    static ScriptRun run(const std::string& source) {
+    static ScriptRun run(const std::string& source, HostSettings settings = {}) {
         ScriptRun out;
         ib_->onQuery = [&](const Infobase::QueryRun& q) { out.queries.push_back(q); };
         std::vector<std::string> lines;
         try {
-            Interpreter in;
+            Interpreter in(settings);
             in.services().provide(messagesTo([&](const Str& t) { lines.push_back(toUtf8(t)); }));
             registerStandardLibrary(in);
             registerInfobase(in, ib_);
@@ -58,6 +58,25 @@ protected:
 
 std::shared_ptr<Infobase> QueryScripts::ib_;
 std::string QueryScripts::path_;
+
+// A result is bounded like any collection a script grows: past
+// HostSettings::maxItems rows the script gets "Недостаточно памяти", which
+// Попытка catches, and the host goes on.
+TEST_F(QueryScripts, RowsBeyondTheHostsBoundAreOutOfMemory) {
+    HostSettings small;
+    small.maxItems = 2;
+    ScriptRun r = run("Запрос = Новый Запрос(\"ВЫБРАТЬ к.Ссылка ИЗ Справочник.Клиенты КАК к\");\n"
+                      "Попытка\n"
+                      "  Запрос.Выполнить();\n"
+                      "Исключение\n"
+                      "  Сообщить(ОписаниеОшибки());\n"
+                      "КонецПопытки;\n"
+                      "Запрос.Текст = \"ВЫБРАТЬ ПЕРВЫЕ 2 к.Ссылка ИЗ Справочник.Клиенты КАК к\";\n"
+                      "Сообщить(Запрос.Выполнить().Выбрать().Количество());",
+                      small);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "{Тест(3)}: Недостаточно памяти\n2");
+}
 
 TEST_F(QueryScripts, SelectionWalksRowsWithColumnsByAlias) {
     ScriptRun r = run(

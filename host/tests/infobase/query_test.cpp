@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bsl/core/conversions.h"
+#include "bsl/lang/interpreter.h"
 #include "bsl/stdlib/collections.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/query/query_parser.h"
@@ -126,7 +127,7 @@ std::string run(const std::string& text, const char* params, std::string* column
                 if (foldName(name) == folded) return &value;
             return static_cast<const Value*>(nullptr);
         });
-        auto result = runQuery(f.ib, sql);
+        auto result = runQuery(f.ib, sql, HostSettings{}.maxItems);
         std::vector<std::string> lines;
         for (size_t r = 0; r < result->rows.size(); ++r) {
             std::string line;

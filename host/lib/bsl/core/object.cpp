@@ -6,6 +6,7 @@ ClassInfo::ClassInfo(std::string_view nameRu, std::string_view nameEn)
     : type_{u(nameRu), u(nameEn)} {}
 
 ClassInfo& ClassInfo::addProperty(PropertyDef def) {
+    def.generations = memberGenerations(type_.nameRu, def.nameRu, def.nameEn);
     int index = static_cast<int>(properties_.size());
     propertyIndex_.emplace(foldName(def.nameRu), index);
     if (!def.nameEn.empty()) propertyIndex_.emplace(foldName(def.nameEn), index);
@@ -14,6 +15,8 @@ ClassInfo& ClassInfo::addProperty(PropertyDef def) {
 }
 
 ClassInfo& ClassInfo::addMethod(MethodDef def) {
+    def.generations = memberGenerations(type_.nameRu, def.nameRu, def.nameEn);
+    def.mostArgsBy = memberArgCounts(type_.nameRu, def.nameRu, def.nameEn);
     int index = static_cast<int>(methods_.size());
     methodIndex_.emplace(foldName(def.nameRu), index);
     if (!def.nameEn.empty()) methodIndex_.emplace(foldName(def.nameEn), index);
@@ -29,6 +32,16 @@ int ClassInfo::findProperty(const Str& folded) const {
 int ClassInfo::findMethod(const Str& folded) const {
     auto it = methodIndex_.find(folded);
     return it == methodIndex_.end() ? -1 : it->second;
+}
+
+int ClassInfo::findProperty(const Str& folded, Generation g) const {
+    int i = findProperty(folded);
+    return i >= 0 && propertyAt(i).generations.has(g) ? i : -1;
+}
+
+int ClassInfo::findMethod(const Str& folded, Generation g) const {
+    int i = findMethod(folded);
+    return i >= 0 && methodAt(i).generations.has(g) ? i : -1;
 }
 
 bool Object::getDynamic(const Str&, Value&) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsl/core/errors.h"
+#include "bsl/core/generation.h"
 #include "bsl/core/value.h"
 
 namespace bsl {
@@ -26,6 +27,8 @@ struct PropertyDef {
     Str nameRu, nameEn;
     std::function<Value(Object&)> get;
     std::function<void(Object&, const Value&)> set; // empty: read-only
+    // The generations that have it, from the table of generations.
+    Generations generations = Generations::all();
 };
 
 struct MethodDef {
@@ -35,6 +38,11 @@ struct MethodDef {
     bool returnsValue = true;
     uint32_t outArgs = 0; // bit i: argument i is written back to the caller
     std::function<Value(Object&, Interpreter&, Args)> call;
+    // The generations that have it and the most arguments each takes, from
+    // the table of generations (null: maxArgs everywhere).
+    Generations generations = Generations::all();
+    const PerGeneration<int>* mostArgsBy = nullptr;
+    int mostArgs(Generation g) const { return mostArgsBy ? (*mostArgsBy)[g] : maxArgs; }
 };
 
 class ClassInfo {
@@ -80,6 +88,9 @@ public:
     // Look-ups take a name folded with foldName(); -1 when absent.
     int findProperty(const Str& folded) const;
     int findMethod(const Str& folded) const;
+    // The same, -1 also for a member the generation does not have.
+    int findProperty(const Str& folded, Generation g) const;
+    int findMethod(const Str& folded, Generation g) const;
     const PropertyDef& propertyAt(int i) const { return properties_[static_cast<size_t>(i)]; }
     const MethodDef& methodAt(int i) const { return methods_[static_cast<size_t>(i)]; }
 

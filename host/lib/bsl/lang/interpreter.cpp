@@ -14,6 +14,7 @@ namespace bsl {
 void GlobalContext::addFunction(GlobalFunction f) {
     Str ru = foldName(f.nameRu), en = foldName(f.nameEn);
     if (!hasGlobalName(generation_, ru)) return;
+    if (auto most = mostArgs(generation_, NameKind::Global, ru)) f.maxArgs = *most;
     ++version_;
     functions_.push_back(std::make_unique<GlobalFunction>(std::move(f)));
     functionIndex_[ru] = functions_.back().get();
@@ -31,6 +32,13 @@ void GlobalContext::addProperty(GlobalProperty p) {
 
 void GlobalContext::addType(const TypeInfo& type, Constructor make) {
     Str ru = foldName(type.nameRu), en = foldName(type.nameEn);
+    if (!hasGlobalName(generation_, ru)) return;
+    if (auto most = mostArgs(generation_, NameKind::Global, ru); most && make) {
+        make = [most = *most, make = std::move(make)](Interpreter& in, Args a) {
+            if (static_cast<int>(a.size()) > most) raise("Слишком много фактических параметров");
+            return make(in, a);
+        };
+    }
     ++version_;
     typeIndex_[ru] = &type;
     if (!en.empty()) typeIndex_[en] = &type;
@@ -61,8 +69,8 @@ const Constructor* GlobalContext::findConstructor(const Str& folded) const {
 }
 
 Interpreter::Interpreter(HostSettings settings)
-    : settings_(std::move(settings)), globals_(settings_.generation),
-      internal_(std::make_unique<Internal>()) {
+    : settings_(std::move(settings)), values_(valueRules(dialectOf(settings_.generation))),
+      globals_(settings_.generation), internal_(std::make_unique<Internal>()) {
     services_.provide(consoleUserInterface());
     services_.provide(systemClock());
 }

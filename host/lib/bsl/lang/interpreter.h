@@ -11,6 +11,7 @@
 
 #include "bsl/core/generation.h"
 #include "bsl/core/object.h"
+#include "bsl/core/value_rules.h"
 #include "bsl/lang/module.h"
 #include "bsl/lang/services.h"
 
@@ -103,6 +104,9 @@ public:
     const HostSettings& settings() const { return settings_; }
     Generation generation() const { return settings_.generation; }
     Dialect dialect() const { return dialectOf(settings_.generation); }
+    // How values present, convert and combine in the dialect (Строка(v),
+    // Строка + v, date arithmetic, what a comparison gives as a value).
+    const ValueRules& values() const { return values_; }
     GlobalContext& globals() { return globals_; }
     // The session's services; a console user interface and the system clock
     // until the host provides others.
@@ -141,6 +145,7 @@ public:
 
 private:
     HostSettings settings_;
+    const ValueRules& values_;
     GlobalContext globals_;
     Services services_;
     std::unique_ptr<Internal> internal_;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "bsl/core/errors.h"
+#include "bsl/lang/language_rules.h"
 
 namespace bsl {
 namespace {
@@ -49,6 +50,8 @@ const KeywordName kKeywords[] = {
     {"Неопределено", "Undefined", Keyword::Undefined},
     {"Null", "Null", Keyword::Null},
     {"Перейти", "Goto", Keyword::Goto},
+    {"Далее", "Forward", Keyword::Forward},
+    {"Контекст", "Context", Keyword::Context},
 };
 
 using KeywordTable = std::unordered_map<Str, Keyword>;
@@ -67,22 +70,16 @@ const KeywordTable& keywordTable() {
     return table;
 }
 
-// The oldest generation of the dialect: a keyword is the dialect's if it has it.
-Generation firstOf(Dialect dialect) {
-    return dialect == Dialect::V77 ? Generation::V77 : Generation::V81;
-}
-
-const Keyword* keywordIn(Dialect dialect, const Str& folded) {
+const Keyword* keywordIn(Generation g, const Str& folded) {
     auto it = keywordTable().find(folded);
-    if (it == keywordTable().end() || !hasName(firstOf(dialect), NameKind::Keyword, folded))
-        return nullptr;
+    if (it == keywordTable().end() || !hasName(g, NameKind::Keyword, folded)) return nullptr;
     return &it->second;
 }
 
 class Lexer {
 public:
     Lexer(StrView src, const LexerOptions& options)
-        : src_(src), options_(options), dialect_(dialectOf(options.generation)) {}
+        : src_(src), options_(options), rules_(LanguageRules::of(options.generation)) {}
 
     std::vector<Token> run() {
         std::vector<Token> out;
@@ -169,9 +166,8 @@ private:
             if (isLetter(c)) {
                 t.text = readName();
                 t.folded = foldName(t.text);
-                if (const Keyword* k = keywordIn(dialect_, t.folded)) {
+                if (rules_.keyword(t.folded, t.keyword)) {
                     t.kind = TokenKind::Keyword;
-                    t.keyword = *k;
                 } else {
                     t.kind = TokenKind::Identifier;
                 }
@@ -179,7 +175,7 @@ private:
             }
             if (isDigit(c)) return number(t);
             if (c == U'"') return string(t);
-            if (c == U'\'') return date(t);
+            if (c == U'\'') return rules_.dayFirstDates ? dayFirstDate(t) : date(t);
             return punct(t);
         }
     }
@@ -267,6 +263,48 @@ private:
         } else {
             fail(t.line, t.column, "Неверная константа типа Дата");
         }
+        return t;
+    }
+
+    // 'ДД.ММ.ГГГГ' or 'ДД.ММ.ГГ'; blanks or zeros in every place are the
+    // empty date. A two-digit year below 30 is 20xx, otherwise 19xx.
+    Token dayFirstDate(Token& t) {
+        ++pos_;
+        Str text;
+        for (;;) {
+            if (pos_ >= src_.size() || peek() == U'\n')
+                fail(t.line, t.column, "Ожидается символ '''");
+            char32_t c = src_[pos_++];
+            if (c == U'\'') break;
+            text += c;
+        }
+        std::vector<std::string> parts(1);
+        bool blank = true;
+        for (char32_t c : text) {
+            if (c == U'.') {
+                parts.emplace_back();
+            } else if (isDigit(c)) {
+                parts.back() += static_cast<char>(c);
+                if (c != U'0') blank = false;
+            } else if (c != U' ') {
+                fail(t.line, t.column, "Неверная константа типа Дата");
+            }
+        }
+        t.kind = TokenKind::Date;
+        if (parts.size() != 3) fail(t.line, t.column, "Неверная константа типа Дата");
+        if (blank) {
+            t.date = DateTime();
+            return t;
+        }
+        const std::string& y = parts[2];
+        if (parts[0].empty() || parts[0].size() > 2 || parts[1].empty() || parts[1].size() > 2 ||
+            (y.size() != 2 && y.size() != 4))
+            fail(t.line, t.column, "Неверная константа типа Дата");
+        int year = std::stoi(y);
+        if (y.size() == 2) year += year < 30 ? 2000 : 1900;
+        auto d = DateTime::fromCivil({year, std::stoi(parts[1]), std::stoi(parts[0]), 0, 0, 0});
+        if (!d) fail(t.line, t.column, "Неверная константа типа Дата");
+        t.date = *d;
         return t;
     }
 
@@ -386,13 +424,24 @@ private:
             ++pos_;
         Str written = readName();
         Str name = foldName(written);
+        if (name == U"ЗАГРУЗИТЬИЗФАЙЛА" || name == U"INCLUDEFROMFILE") {
+            // The module is always one text here: nothing to load it from.
+            fail(line, col,
+                 "Инструкция препроцессора #" + toUtf8(written) +
+                     " не поддерживается: текст модуля должен быть целиком в модуле");
+        }
+        const bool conditional = name == U"ЕСЛИ" || name == U"IF" || name == U"ИНАЧЕЕСЛИ" ||
+                                 name == U"ELSIF" || name == U"ИНАЧЕ" || name == U"ELSE" ||
+                                 name == U"КОНЕЦЕСЛИ" || name == U"ENDIF";
+        if (conditional && !rules_.preprocessorIf)
+            fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
         if (name == U"ОБЛАСТЬ" || name == U"REGION") {
-            if (!hasFeature(options_.generation, Feature::Regions))
+            if (!rules_.regions)
                 fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             ++regionDepth_;
             skipLine();
         } else if (name == U"КОНЕЦОБЛАСТИ" || name == U"ENDREGION") {
-            if (!hasFeature(options_.generation, Feature::Regions))
+            if (!rules_.regions)
                 fail(line, col, "Неизвестная инструкция препроцессора #" + toUtf8(written));
             if (regionDepth_ == 0) fail(line, col, "Ожидается инструкция препроцессора #Область");
             --regionDepth_;
@@ -511,7 +560,7 @@ private:
 
     StrView src_;
     const LexerOptions& options_;
-    Dialect dialect_;
+    LanguageRules rules_;
     size_t pos_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;
@@ -525,8 +574,8 @@ std::vector<Token> tokenize(StrView source, const LexerOptions& options) {
     return Lexer(source, options).run();
 }
 
-bool findKeyword(Dialect dialect, const Str& folded, Keyword& out) {
-    const Keyword* k = keywordIn(dialect, folded);
+bool findKeyword(Generation g, const Str& folded, Keyword& out) {
+    const Keyword* k = keywordIn(g, folded);
     if (!k) return false;
     out = *k;
     return true;

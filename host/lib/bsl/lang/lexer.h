@@ -20,7 +20,7 @@ struct LexerOptions {
 // Throws ScriptError with line and column on malformed text.
 std::vector<Token> tokenize(StrView source, const LexerOptions& options);
 
-// The keyword of a folded identifier in the dialect, if it is one.
-bool findKeyword(Dialect dialect, const Str& folded, Keyword& out);
+// The keyword of a folded identifier in the generation, if it is one.
+bool findKeyword(Generation g, const Str& folded, Keyword& out);
 
 } // namespace bsl

@@ -91,7 +91,7 @@ public:
 
 // One running copy of a module: its variables and the context objects bound
 // to the module's context shapes, by position.
-class ModuleInstance {
+class ModuleInstance : public std::enable_shared_from_this<ModuleInstance> {
 public:
     ModuleInstance(std::shared_ptr<const Module> module, std::vector<ObjectRef> contexts);
     ModuleInstance(const ModuleInstance&) = delete;

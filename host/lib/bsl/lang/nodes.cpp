@@ -5,6 +5,7 @@
 
 #include "bsl/core/conversions.h"
 #include "bsl/lang/internal.h"
+#include "bsl/lang/module_context.h"
 
 namespace bsl {
 namespace {
@@ -99,8 +100,19 @@ private:
 
 } // namespace
 
+namespace {
+
+size_t labelIndex(const Block& block, int label) {
+    for (size_t i = 0; i < block.size(); ++i)
+        if (auto* l = dynamic_cast<const LabelStmt*>(block[i].get()); l && l->id == label) return i;
+    return block.size();
+}
+
+} // namespace
+
 Flow execBlock(const Block& block, Frame& f) {
-    for (const StmtPtr& s : block) {
+    for (size_t i = 0; i < block.size(); ++i) {
+        const StmtPtr& s = block[i];
         f.line = s->line;
         Flow flow;
         // Memory that runs out inside a statement is that statement's error,
@@ -111,6 +123,12 @@ Flow execBlock(const Block& block, Frame& f) {
             raiseOutOfMemory();
         } catch (const std::length_error&) {
             raiseOutOfMemory();
+        }
+        if (flow == Flow::Goto) {
+            size_t at = labelIndex(block, f.gotoLabel);
+            if (at == block.size()) return flow; // an enclosing block has it
+            i = at;
+            continue;
         }
         if (flow != Flow::Normal) return flow;
     }
@@ -174,7 +192,7 @@ Value PropertyExpr::eval(Frame& f) const {
     const ClassInfo& ci = o.classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findProperty(folded);
+        cachedIndex = ci.findProperty(folded, f.in.generation());
     }
     if (cachedIndex >= 0) return ci.propertyAt(cachedIndex).get(o);
     Value out;
@@ -197,10 +215,10 @@ Value BinaryExpr::eval(Frame& f) const {
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber());
         if (a.isString())
             f.in.checkSize(a.asString().size() + (b.isString() ? b.asString().size() : 0));
-        return add(a, b);
+        return f.in.values().add(a, b);
     case BinaryOp::Sub:
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
-        return subtract(a, b);
+        return f.in.values().subtract(a, b);
     case BinaryOp::Mul:
         return multiply(a, b);
     case BinaryOp::Div:
@@ -208,43 +226,45 @@ Value BinaryExpr::eval(Frame& f) const {
     case BinaryOp::Mod:
         return modulo(a, b);
     case BinaryOp::Eq:
-        return Value::boolean(valuesEqual(a, b));
+        return f.in.values().truth(valuesEqual(a, b));
     case BinaryOp::Ne:
-        return Value::boolean(!valuesEqual(a, b));
+        return f.in.values().truth(!valuesEqual(a, b));
     case BinaryOp::Lt:
-        return Value::boolean(compareValues(a, b) < 0);
+        return f.in.values().truth(compareValues(a, b) < 0);
     case BinaryOp::Gt:
-        return Value::boolean(compareValues(a, b) > 0);
+        return f.in.values().truth(compareValues(a, b) > 0);
     case BinaryOp::Le:
-        return Value::boolean(compareValues(a, b) <= 0);
+        return f.in.values().truth(compareValues(a, b) <= 0);
     case BinaryOp::Ge:
-        return Value::boolean(compareValues(a, b) >= 0);
+        return f.in.values().truth(compareValues(a, b) >= 0);
     }
     return Value();
 }
 
 Value AndExpr::eval(Frame& f) const {
-    if (!conditionValue(left->eval(f))) return Value::boolean(false);
-    return Value::boolean(conditionValue(right->eval(f)));
+    const ValueRules& r = f.in.values();
+    if (!r.condition(left->eval(f))) return r.truth(false);
+    return r.truth(r.condition(right->eval(f)));
 }
 
 Value OrExpr::eval(Frame& f) const {
-    if (conditionValue(left->eval(f))) return Value::boolean(true);
-    return Value::boolean(conditionValue(right->eval(f)));
+    const ValueRules& r = f.in.values();
+    if (r.condition(left->eval(f))) return r.truth(true);
+    return r.truth(r.condition(right->eval(f)));
 }
 
 Value NotExpr::eval(Frame& f) const {
-    return Value::boolean(!conditionValue(operand->eval(f)));
+    const ValueRules& r = f.in.values();
+    return r.truth(!r.condition(operand->eval(f)));
 }
 
 Value NegateExpr::eval(Frame& f) const {
-    Value v = operand->eval(f);
-    if (plus) return Value::number(toNumber(v));
-    return negate(v);
+    Decimal d = f.in.values().toNumber(operand->eval(f));
+    return Value::number(plus ? d : -d);
 }
 
 Value TernaryExpr::eval(Frame& f) const {
-    return conditionValue(condition->eval(f)) ? whenTrue->eval(f) : whenFalse->eval(f);
+    return f.in.values().condition(condition->eval(f)) ? whenTrue->eval(f) : whenFalse->eval(f);
 }
 
 Value UserCallExpr::eval(Frame& f) const {
@@ -286,7 +306,7 @@ Value MethodCallExpr::eval(Frame& f) const {
     const ClassInfo& ci = obj->classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findMethod(folded);
+        cachedIndex = ci.findMethod(folded, f.in.generation());
     }
     const MethodDef* found = cachedIndex >= 0 ? &ci.methodAt(cachedIndex)
                                               : obj->findDynamicMethodAsWritten(folded, shown);
@@ -294,11 +314,15 @@ Value MethodCallExpr::eval(Frame& f) const {
     const MethodDef& m = *found;
     if (asFunction && !m.returnsValue)
         raise(u("Использование процедуры в качестве функции (") + shown + U")");
-    checkArgCount(args.items.size(), m.minArgs, m.maxArgs);
+    checkArgCount(args.items.size(), m.minArgs, m.mostArgs(f.in.generation()));
     EvaluatedArgs a(args, f);
     Value r = m.call(*obj, f.in, a.args());
     if (m.outArgs) a.writeBack(args, f, m.outArgs);
     return r;
+}
+
+Value ModuleContextExpr::eval(Frame& f) const {
+    return Value::object(std::make_shared<ModuleContext>(f.instance.shared_from_this()));
 }
 
 Value NewExpr::eval(Frame& f) const {
@@ -358,14 +382,14 @@ Flow AppendStmt::exec(Frame& f) const {
     for (size_t i = 0; i < tails.size(); ++i) {
         const Value& t = pieces[i];
         if (!s->isString()) {
-            *s = add(*s, t);
+            *s = f.in.values().add(*s, t);
             continue;
         }
         if (t.isString()) {
             f.in.checkSize(s->asString().size() + t.asString().size());
             if (!s->appendInPlace(t.asString())) *s = Value::string(s->asString() + t.asString());
         } else {
-            Str text = presentation(t);
+            Str text = f.in.values().presentation(t);
             f.in.checkSize(s->asString().size() + text.size());
             if (!s->appendInPlace(text)) *s = Value::string(s->asString() + text);
         }
@@ -381,7 +405,7 @@ Flow AssignPropertyStmt::exec(Frame& f) const {
     const ClassInfo& ci = o.classInfo();
     if (&ci != cachedClass) {
         cachedClass = &ci;
-        cachedIndex = ci.findProperty(folded);
+        cachedIndex = ci.findProperty(folded, f.in.generation());
     }
     if (cachedIndex >= 0) {
         const PropertyDef& p = ci.propertyAt(cachedIndex);
@@ -411,7 +435,7 @@ Flow AssignIndexStmt::exec(Frame& f) const {
 Flow IfStmt::exec(Frame& f) const {
     for (const auto& [cond, block] : branches) {
         f.line = cond->line;
-        if (conditionValue(cond->eval(f))) return execBlock(block, f);
+        if (f.in.values().condition(cond->eval(f))) return execBlock(block, f);
     }
     return execBlock(otherwise, f);
 }
@@ -419,27 +443,27 @@ Flow IfStmt::exec(Frame& f) const {
 Flow WhileStmt::exec(Frame& f) const {
     for (;;) {
         f.line = line;
-        if (!conditionValue(condition->eval(f))) return Flow::Normal;
+        if (!f.in.values().condition(condition->eval(f))) return Flow::Normal;
         Flow flow = execBlock(body, f);
         if (flow == Flow::Break) return Flow::Normal;
-        if (flow == Flow::Return) return flow;
+        if (flow == Flow::Return || flow == Flow::Goto) return flow;
     }
 }
 
 Flow ForStmt::exec(Frame& f) const {
-    Decimal start = toNumber(from->eval(f));
-    Decimal end = toNumber(to->eval(f));
+    Decimal start = f.in.values().toNumber(from->eval(f));
+    Decimal end = f.in.values().toNumber(to->eval(f));
     *variable->slot(f) = Value::number(start);
     for (;;) {
         f.line = line;
         Value* v = variable->slot(f);
-        Decimal current = toNumber(*v);
+        Decimal current = f.in.values().toNumber(*v);
         if (current.compare(end) > 0) return Flow::Normal;
         Flow flow = execBlock(body, f);
         if (flow == Flow::Break) return Flow::Normal;
-        if (flow == Flow::Return) return flow;
+        if (flow == Flow::Return || flow == Flow::Goto) return flow;
         v = variable->slot(f);
-        *v = Value::number(toNumber(*v) + Decimal(1));
+        *v = Value::number(f.in.values().toNumber(*v) + Decimal(1));
     }
 }
 
@@ -454,7 +478,7 @@ Flow ForEachStmt::exec(Frame& f) const {
         *variable->slot(f) = item;
         Flow flow = execBlock(body, f);
         if (flow == Flow::Break) return Flow::Normal;
-        if (flow == Flow::Return) return flow;
+        if (flow == Flow::Return || flow == Flow::Goto) return flow;
     }
 }
 
@@ -469,7 +493,7 @@ Flow TryStmt::exec(Frame& f) const {
 }
 
 Flow RaiseStmt::exec(Frame& f) const {
-    if (message) throw ScriptError(presentation(message->eval(f)));
+    if (message) throw ScriptError(f.in.values().presentation(message->eval(f)));
     const ScriptError* current = f.in.currentError();
     if (!current) raise("Не задан текст исключения");
     throw ScriptError(*current);

@@ -17,6 +17,7 @@ struct Frame {
     Value* locals;
     int line = 0;
     Value result;
+    int gotoLabel = 0; // the label a Перейти is looking for
 };
 
 struct Expr {
@@ -28,7 +29,7 @@ struct Expr {
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
-enum class Flow { Normal, Break, Continue, Return };
+enum class Flow { Normal, Break, Continue, Return, Goto };
 
 struct Stmt {
     int line = 0;
@@ -172,6 +173,11 @@ struct MethodCallExpr : Expr {
     Value eval(Frame& f) const override;
 };
 
+// Контекст: the running module as a value (ModuleContext).
+struct ModuleContextExpr : Expr {
+    Value eval(Frame& f) const override;
+};
+
 // The type is looked up when the expression runs, so a type registered
 // after the module was compiled can be made; Новый Тип keeps its look-up
 // until the global context changes.
@@ -265,6 +271,22 @@ struct RaiseStmt : Stmt {
 struct ReturnStmt : Stmt {
     ExprPtr value;
     Flow exec(Frame& f) const override;
+};
+
+// ~Метка: does nothing; a block looking for it goes on from here.
+struct LabelStmt : Stmt {
+    int id = 0;
+    Flow exec(Frame&) const override { return Flow::Normal; }
+};
+
+// Перейти ~Метка: each enclosing block looks for the label among its own
+// statements until one has it (the parser made sure one does).
+struct GotoStmt : Stmt {
+    int label = 0;
+    Flow exec(Frame& f) const override {
+        f.gotoLabel = label;
+        return Flow::Goto;
+    }
 };
 
 struct BreakStmt : Stmt {

@@ -1,6 +1,11 @@
 #include "bsl/lang/parser.h"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "bsl/core/conversions.h"
 #include "bsl/core/errors.h"
+#include "bsl/lang/language_rules.h"
 
 namespace bsl {
 namespace {
@@ -35,14 +40,15 @@ const char* keywordText(Keyword k) {
 }
 
 bool knownDirective(const Str& folded) {
-    return nameSince(NameKind::Directive, folded).has_value();
+    return generationsOf(NameKind::Directive, folded).has_value();
 }
 
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const Str& name, Interpreter& in,
            const CompileOptions& options)
-        : t_(std::move(tokens)), in_(in), options_(options), module_(std::make_shared<Module>()) {
+        : t_(std::move(tokens)), in_(in), options_(options),
+          rules_(LanguageRules::of(in.generation())), module_(std::make_shared<Module>()) {
         module_->name = name;
         module_->contexts = options.contexts;
         module_->hiddenGlobals = options.hiddenGlobals;
@@ -72,12 +78,16 @@ public:
                     method_ = module_->body.get();
                     locals_.clear();
                     localNames_.clear();
+                    labels_.clear();
+                    gotos_.clear();
+                    blockPath_.assign(1, ++blockCount_);
                 }
                 parseStatementInto(module_->body->body, /*inLoop*/ false, /*inHandler*/ false);
                 seenStatement = true;
             }
         }
         module_->body->localNames = localNames_;
+        resolveGotos();
         checkCalls();
         return module_;
     }
@@ -133,6 +143,7 @@ private:
                 continue;
             const Token& n = t_[i + 1];
             if (n.kind != TokenKind::Identifier) continue;
+            if (isForwardHeader(i)) continue;
             if (module_->methodIndex.count(n.folded) || absent_.count(n.folded))
                 failAt(n, u("Процедура или функция с указанным именем уже определена (") + n.text +
                               U")");
@@ -153,6 +164,21 @@ private:
             module_->methodIndex.emplace(n.folded, m.get());
             module_->methods.push_back(std::move(m));
         }
+    }
+
+    // Процедура Имя(...) [Экспорт] Далее: a declaration ahead of the body.
+    bool isForwardHeader(size_t at) const {
+        if (!rules_.onePass) return false;
+        size_t i = at + 2;
+        if (i >= t_.size() || t_[i].kind != TokenKind::Punct || t_[i].punct != Punct::LParen)
+            return false;
+        while (i < t_.size() && !(t_[i].kind == TokenKind::Punct && t_[i].punct == Punct::RParen))
+            ++i;
+        ++i;
+        if (i < t_.size() && t_[i].kind == TokenKind::Keyword && t_[i].keyword == Keyword::Export)
+            ++i;
+        return i < t_.size() && t_[i].kind == TokenKind::Keyword &&
+               t_[i].keyword == Keyword::Forward;
     }
 
     std::vector<Str> parseDirectives() {
@@ -194,21 +220,44 @@ private:
         expectPunct(Punct::Semicolon, ";");
     }
 
+    struct Header {
+        bool isFunction = false;
+        bool exported = false;
+        std::vector<Param> params;
+    };
+
+    static bool sameHeader(const Header& h, const Header& m) {
+        if (h.isFunction != m.isFunction || h.exported != m.exported ||
+            h.params.size() != m.params.size())
+            return false;
+        for (size_t i = 0; i < h.params.size(); ++i) {
+            const Param& a = h.params[i];
+            const Param& b = m.params[i];
+            if (foldName(a.name) != foldName(b.name) || a.byValue != b.byValue ||
+                a.hasDefault != b.hasDefault ||
+                (a.hasDefault && !valuesEqual(a.defaultValue, b.defaultValue)))
+                return false;
+        }
+        return true;
+    }
+
     void parseMethod(std::vector<Str> directives) {
-        bool isFunction = isKw(Keyword::Function);
+        Header header;
+        header.isFunction = isKw(Keyword::Function);
         advance();
         const Token& nameTok = expectIdentifier();
-        auto absent = absent_.find(nameTok.folded);
-        Method* m = absent != absent_.end() ? absent->second.get()
-                                            : module_->methodIndex.at(nameTok.folded);
-        m->directives = std::move(directives);
         // the body's locals are kept aside while a method is read
         Method* savedMethod = method_;
         auto savedLocals = std::move(locals_);
         auto savedNames = std::move(localNames_);
-        method_ = m;
+        auto savedLabels = std::move(labels_);
+        auto savedGotos = std::move(gotos_);
+        auto savedPath = std::move(blockPath_);
         locals_.clear();
         localNames_.clear();
+        labels_.clear();
+        gotos_.clear();
+        blockPath_.clear();
 
         expectPunct(Punct::LParen, "(");
         while (!isPunct(Punct::RParen)) {
@@ -227,7 +276,7 @@ private:
                 p.hasDefault = true;
                 p.defaultValue = parseConstant();
             }
-            m->params.push_back(std::move(p));
+            header.params.push_back(std::move(p));
             if (isPunct(Punct::Comma)) {
                 advance();
                 continue;
@@ -237,8 +286,53 @@ private:
         advance();
         if (isKw(Keyword::Export)) {
             advance();
-            m->exported = true;
+            header.exported = true;
         }
+        if (isKw(Keyword::Forward)) {
+            advance();
+            declareForward(nameTok, std::move(header));
+        } else {
+            auto absent = absent_.find(nameTok.folded);
+            Method* m = absent != absent_.end() ? absent->second.get()
+                                                : module_->methodIndex.at(nameTok.folded);
+            if (auto f = forwards_.find(nameTok.folded); f != forwards_.end()) {
+                if (!sameHeader(f->second.header, header))
+                    failAt(nameTok, u("Определение процедуры или функции не совпадает с "
+                                      "предварительным объявлением (") +
+                                        nameTok.text + U")");
+            }
+            m->directives = std::move(directives);
+            m->params = std::move(header.params);
+            m->exported = header.exported;
+            visible_.insert(nameTok.folded); // a method may call itself
+            parseMethodBody(m, absent != absent_.end());
+        }
+        method_ = savedMethod;
+        locals_ = std::move(savedLocals);
+        localNames_ = std::move(savedNames);
+        labels_ = std::move(savedLabels);
+        gotos_ = std::move(savedGotos);
+        blockPath_ = std::move(savedPath);
+    }
+
+    void declareForward(const Token& nameTok, Header header) {
+        if (visible_.count(nameTok.folded) || forwards_.count(nameTok.folded))
+            failAt(nameTok, u("Процедура или функция с указанным именем уже определена (") +
+                                nameTok.text + U")");
+        const Method* m = module_->findMethod(nameTok.folded);
+        if (!m)
+            failAt(nameTok, u("Процедура или функция с указанным именем не определена (") +
+                                nameTok.text + U")");
+        if (m->isFunction != header.isFunction)
+            failAt(nameTok, u("Определение процедуры или функции не совпадает с "
+                              "предварительным объявлением (") +
+                                nameTok.text + U")");
+        forwards_.emplace(nameTok.folded, Forward{std::move(header), nameTok});
+        visible_.insert(nameTok.folded);
+    }
+
+    void parseMethodBody(Method* m, bool absent) {
+        method_ = m;
         // local declarations come first
         while (isKw(Keyword::Var)) {
             advance();
@@ -252,8 +346,8 @@ private:
             }
             expectPunct(Punct::Semicolon, ";");
         }
-        Keyword end = isFunction ? Keyword::EndFunction : Keyword::EndProcedure;
-        if (m->remote || absent != absent_.end()) {
+        Keyword end = m->isFunction ? Keyword::EndFunction : Keyword::EndProcedure;
+        if (m->remote || absent) {
             // compiled on the other side, against its own names
             while (!at(TokenKind::End) && !isKw(Keyword::EndProcedure) &&
                    !isKw(Keyword::EndFunction))
@@ -262,10 +356,8 @@ private:
             m->body = parseBlock(false, false);
         }
         expectKw(end);
+        resolveGotos();
         m->localNames = localNames_;
-        method_ = savedMethod;
-        locals_ = std::move(savedLocals);
-        localNames_ = std::move(savedNames);
     }
 
     Value parseConstant() {
@@ -338,14 +430,20 @@ private:
 
     Block parseBlock(bool inLoop, bool inHandler) {
         Block b;
+        blockPath_.push_back(++blockCount_);
         while (!atBlockEnd())
             parseStatementInto(b, inLoop, inHandler);
+        blockPath_.pop_back();
         return b;
     }
 
     void parseStatementInto(Block& b, bool inLoop, bool inHandler) {
         if (isPunct(Punct::Semicolon)) {
             advance();
+            return;
+        }
+        if (isPunct(Punct::Tilde)) { // ~Метка: marks the statement that follows
+            b.push_back(parseLabel());
             return;
         }
         NestingGuard guard(*this);
@@ -393,6 +491,13 @@ private:
             case Keyword::Raise: {
                 advance();
                 auto s = make<RaiseStmt>(start);
+                if (!rules_.raiseWithText) { // re-raises the error being handled, nothing else
+                    if (!isPunct(Punct::Semicolon) && !atBlockEnd()) fail("Ожидается символ ';'");
+                    if (!inHandler)
+                        failAt(start, u("Оператор ВызватьИсключение (Raise) может употребляться "
+                                        "только внутри блока Исключение"));
+                    return s;
+                }
                 if (!isPunct(Punct::Semicolon) && !atBlockEnd()) {
                     s->message = parseExpression();
                 } else if (!inHandler) {
@@ -426,8 +531,14 @@ private:
                 return make<ContinueStmt>(start);
             case Keyword::Var:
                 fail("Объявления переменных должны предшествовать операторам");
-            case Keyword::Goto:
-                fail("Оператор Перейти (Goto) не поддерживается");
+            case Keyword::Goto: {
+                advance();
+                expectPunct(Punct::Tilde, "~");
+                const Token& name = expectIdentifier();
+                auto s = make<GotoStmt>(start);
+                gotos_.push_back({s.get(), name, blockPath_});
+                return s;
+            }
             default:
                 fail("Ожидается оператор");
             }
@@ -620,6 +731,8 @@ private:
     ExprPtr resolveCall(const Token& name, ArgList args) {
         const Method* m = module_->findMethod(name.folded);
         if (m && m->withContext && !method_->withContext) m = nullptr; // needs the context it lacks
+        // one pass: a method is known from its definition or its Далее declaration on
+        if (m && rules_.onePass && !visible_.count(name.folded)) m = nullptr;
         if (m) {
             auto e = make<UserCallExpr>(name);
             e->name = name.text;
@@ -651,6 +764,34 @@ private:
         }
         failAt(name,
                u("Процедура или функция с указанным именем не определена (") + name.text + U")");
+    }
+
+    StmtPtr parseLabel() {
+        advance();
+        const Token& name = expectIdentifier();
+        expectPunct(Punct::Colon, ":");
+        if (labels_.count(name.folded))
+            failAt(name, u("Метка с таким именем уже определена (~") + name.text + U")");
+        auto s = make<LabelStmt>(name);
+        s->id = ++labelCount_;
+        labels_.emplace(name.folded, Label{s->id, blockPath_.back()});
+        return s;
+    }
+
+    // Перейти ~Метка within the method: to a label of the block it stands in
+    // or of an enclosing one, never into a construct it is not in.
+    void resolveGotos() {
+        for (const PendingGoto& g : gotos_) {
+            auto it = labels_.find(g.name.folded);
+            if (it == labels_.end())
+                failAt(g.name, u("Метка не определена (~") + g.name.text + U")");
+            if (std::find(g.path.begin(), g.path.end(), it->second.block) == g.path.end())
+                failAt(g.name,
+                       u("Переход на метку внутрь конструкции недопустим (~") + g.name.text + U")");
+            g.stmt->label = it->second.id;
+        }
+        gotos_.clear();
+        labels_.clear();
     }
 
     // Arity and procedure-as-function checks once every method is read.
@@ -895,6 +1036,9 @@ private:
                 return constant(t, Value::null());
             case Keyword::New:
                 return parseNew();
+            case Keyword::Context:
+                advance();
+                return make<ModuleContextExpr>(t);
             default:
                 fail("Ожидается выражение");
             }
@@ -962,6 +1106,30 @@ private:
     size_t pos_ = 0;
     Interpreter& in_;
     const CompileOptions& options_;
+    LanguageRules rules_;
+    // One pass: the methods defined or declared with Далее so far (folded).
+    std::unordered_set<Str> visible_;
+    struct Forward {
+        Header header;
+        Token at;
+    };
+    std::unordered_map<Str, Forward> forwards_;
+    // Labels and jumps of the method being read; blocks by number, the
+    // enclosing ones first.
+    struct Label {
+        int id;
+        int block;
+    };
+    struct PendingGoto {
+        GotoStmt* stmt;
+        Token name;
+        std::vector<int> path;
+    };
+    std::unordered_map<Str, Label> labels_;
+    std::vector<PendingGoto> gotos_;
+    std::vector<int> blockPath_;
+    int blockCount_ = 0;
+    int labelCount_ = 0;
     // Methods compiled out on this side of a split module, by folded name.
     std::unordered_map<Str, std::unique_ptr<Method>> absent_;
     std::shared_ptr<Module> module_;

@@ -47,6 +47,8 @@ enum class Keyword {
     Undefined,
     Null,
     Goto,
+    Forward, // Далее: a method declared ahead of its body
+    Context, // Контекст: the module's own context as a value
 };
 
 enum class Punct {

@@ -17,6 +17,13 @@ inline bool given(Args a, size_t i) {
 inline Str strArg(Args a, size_t i) {
     return i < a.size() ? presentation(a[i]) : Str();
 }
+// A value as text the way the interpreter's dialect shows it (7.7 writes
+// numbers with a point and no grouping); the one place string functions of
+// both dialects turn their arguments into text.
+Str shownText(const Interpreter& in, const Value& v);
+inline Str textArg(const Interpreter& in, Args a, size_t i) {
+    return i < a.size() ? shownText(in, a[i]) : Str();
+}
 Decimal numArg(Args a, size_t i);
 int64_t intArg(Args a, size_t i);
 DateTime dateArg(Args a, size_t i);
@@ -34,25 +41,18 @@ inline Value num(int64_t n) {
     return Value::number(n);
 }
 
+// The asynchronous forms of the dialogs (ПоказатьВыборЭлемента, Показать...)
+// take an ОписаниеОповещения and exist where it does (the generation table).
+bool hasAsyncDialogs(const Interpreter& in);
+
 // Shorthand for registering a global function with both names.
 void defineFunction(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,
                     std::function<Value(Interpreter&, Args)> fn, uint32_t outArgs = 0);
 void defineProcedure(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,
                      std::function<void(Interpreter&, Args)> fn);
 
-// Parts of the standard library.
-void registerStringFunctions(Interpreter& in);
-void registerFormat(Interpreter& in);
-// What Формат(Значение, Формат) gives: a field shown with its format string.
+// What Формат(Значение, Формат) of 8.x gives: a field shown with its format
+// string (the forms show fields with it).
 Str formatValue(const Value& v, const Str& format);
-void registerConversionsAndDates(Interpreter& in);
-void registerCommonFunctions(Interpreter& in);
-void registerSystemEnums(Interpreter& in);
-void registerArray(Interpreter& in);
-void registerStructure(Interpreter& in);
-void registerMap(Interpreter& in);
-void registerValueList(Interpreter& in);
-void registerValueTable(Interpreter& in);
-void registerInternalString(Interpreter& in);
 
 } // namespace bsl

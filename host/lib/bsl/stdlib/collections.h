@@ -211,6 +211,8 @@ private:
 };
 
 Value makeValueTable();
+// A column identifier: a letter, then letters and digits.
+bool validColumnName(const Str& name);
 
 // One iterator over any vector of values held by a living collection.
 template <class Owner, class Get> class IndexIterator : public Iterator {

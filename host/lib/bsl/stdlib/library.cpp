@@ -1,65 +1,35 @@
-#include "bsl/stdlib/args.h"
+// The standard library of each dialect, composed from its parts.
+#include "bsl/stdlib/library.h"
 
 namespace bsl {
 
-void badArgument(size_t index) {
-    raise(u("Несоответствие типов (параметр номер '") + fromUtf8(std::to_string(index + 1)) +
-          U"')");
-}
-
-Decimal numArg(Args a, size_t i) {
-    if (i >= a.size()) badArgument(i);
-    if (a[i].isNumber()) return a[i].asNumber();
-    if (a[i].isString() || a[i].isBoolean()) return toNumber(a[i]);
-    badArgument(i);
-}
-
-int64_t intArg(Args a, size_t i) {
-    auto v = numArg(a, i).truncate().toInt64();
-    if (!v)
-        raise(u("Недопустимое значение параметра номер '") + fromUtf8(std::to_string(i + 1)) +
-              U"'");
-    return *v;
-}
-
-DateTime dateArg(Args a, size_t i) {
-    if (i >= a.size() || !a[i].isDate()) badArgument(i);
-    return a[i].asDate();
-}
-
-void defineFunction(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,
-                    std::function<Value(Interpreter&, Args)> fn, uint32_t outArgs) {
-    in.globals().addFunction(
-        GlobalFunction{u(ru), u(en), minArgs, maxArgs, true, outArgs, std::move(fn)});
-}
-
-void defineProcedure(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,
-                     std::function<void(Interpreter&, Args)> fn) {
-    in.globals().addFunction(GlobalFunction{u(ru), u(en), minArgs, maxArgs, false, 0,
-                                            [fn = std::move(fn)](Interpreter& i, Args a) {
-                                                fn(i, a);
-                                                return Value();
-                                            }});
+void installParts(Interpreter& in, const DialectParts& parts) {
+    for (const LibraryPart& part : parts.shared)
+        part(in);
+    // Every dialect named, so a new one cannot compile without its parts.
+    switch (in.dialect()) {
+    case Dialect::V8:
+        for (const LibraryPart& part : parts.v8)
+            part(in);
+        return;
+    case Dialect::V77:
+        for (const LibraryPart& part : parts.v77)
+            part(in);
+        return;
+    }
 }
 
 void registerStandardLibrary(Interpreter& in) {
-    // Primitive types are known to Тип() in every dialect.
-    for (const TypeInfo* t : {&types::Undefined, &types::Null, &types::Boolean, &types::Number,
-                              &types::String, &types::Date, &types::Type})
-        in.globals().addType(*t);
-    registerStringFunctions(in);
-    registerFormat(in);
-    registerConversionsAndDates(in);
-    registerCommonFunctions(in);
-    if (in.dialect() == Dialect::V8) {
-        registerSystemEnums(in);
-        registerArray(in);
-        registerStructure(in);
-        registerMap(in);
-        registerValueList(in);
-        registerValueTable(in);
-        registerInternalString(in);
-    }
+    installParts(
+        in,
+        {.shared = {shared::registerStrings, shared::registerCommon, shared::registerDates},
+         .v8 = {v8::registerPrimitiveTypes, v8::registerStrings, v8::registerCommon,
+                v8::registerConversionsAndDates, v8::registerFormat, v8::registerSystemEnums,
+                v8::registerArray, v8::registerStructure, v8::registerMap, v8::registerValueList,
+                v8::registerValueTable, v8::registerInternalString, v8::registerXmlString},
+         .v77 = {v77::registerStrings, v77::registerNumbers, v77::registerDates,
+                 v77::registerValues, v77::registerFormat, v77::registerCreateObject,
+                 v77::registerValueList, v77::registerValueTable, v77::registerInternalString}});
 }
 
 } // namespace bsl

@@ -5,7 +5,7 @@
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/infobase/objects/references.h"
 #include "platform/ui/scripted_user.h"
 

@@ -7,9 +7,10 @@
 #include "bsl/lang/nodes.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/list_choice.h"
 #include "platform/forms/processing_object.h"
 #include "platform/forms/typed_value.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/transcript.h"
@@ -98,7 +99,8 @@ Str FormElement::handler(std::string_view event) const {
 bool FormElement::reachable() const {
     for (const FormElement* e = this; e; e = e->parent_)
         if (!e->visible || !e->enabled) return false;
-    return true;
+    auto f = form_.lock();
+    return !f || f->elementShown(*this);
 }
 
 Value FormElement::value() const {
@@ -123,6 +125,9 @@ void FormElement::requireReachable(std::string_view action) const {
                                    (e == this ? "" : " (недоступен \"" + toUtf8(e->name_) + "\")") +
                                    ": нельзя " + std::string(action));
     }
+    if (auto f = form_.lock(); f && !f->elementShown(*this))
+        throw ui::SessionError(who + " не виден на форме (" + f->hiddenReason(*this) +
+                               "): нельзя " + std::string(action));
 }
 
 void FormElement::refuseAction(std::string_view action) const {
@@ -179,6 +184,65 @@ Form::Form(Interpreter& in, const processing::Form& model, std::shared_ptr<Proce
 }
 
 Form::~Form() = default;
+
+void Form::describeSharedMembers(ClassInfo& c, const char* captionEn) {
+    using F = Form;
+    c.property<F>("ЭтаФорма", "ThisForm", [](F& f) { return Value::object(f.shared_from_this()); })
+        .property<F>(
+            "Заголовок", captionEn, [](F& f) { return Value::string(f.title); },
+            [](F& f, const Value& v) { f.title = bsl::presentation(v); })
+        .property<F>(
+            "ВладелецФормы", "FormOwner", [](F& f) { return Value::object(f.owner); },
+            [](F& f, const Value& v) { f.owner = v.isObject() ? v.asObject() : nullptr; })
+        .property<F>(
+            "РежимВыбора", "ChoiceMode", [](F& f) { return Value::boolean(f.choiceMode); },
+            [](F& f, const Value& v) { f.choiceMode = toBoolean(v); })
+        .property<F>(
+            "ЗакрыватьПриВыборе", "CloseOnChoice",
+            [](F& f) { return Value::boolean(f.closeOnChoice); },
+            [](F& f, const Value& v) { f.closeOnChoice = toBoolean(v); })
+        .property<F>(
+            "МножественныйВыбор", "MultipleChoice",
+            [](F& f) { return Value::boolean(f.multipleChoice); },
+            [](F& f, const Value& v) { f.multipleChoice = toBoolean(v); })
+        .property<F>(
+            "КлючУникальности", "UniqueKey", [](F& f) { return f.uniqueKey; },
+            [](F& f, const Value& v) { f.uniqueKey = v; })
+        .procedure<F>("Открыть", "Open", 0, 0,
+                      [](F& f, Interpreter&, Args) {
+                          f.requireWindow("Открыть");
+                          f.open(false);
+                      })
+        .procedure<F>("Закрыть", "Close", 0, 1,
+                      [](F& f, Interpreter&, Args a) {
+                          f.requireWindow("Закрыть");
+                          f.close(a.empty() ? Value() : a[0]);
+                      })
+        .function<F>("Открыта", "IsOpen", 0, 0,
+                     [](F& f, Interpreter&, Args) {
+                         f.requireWindow("Открыта");
+                         return Value::boolean(f.isOpen());
+                     })
+        .procedure<F>("ОповеститьОВыборе", "NotifyChoice", 1, 1,
+                      [](F& f, Interpreter&, Args a) {
+                          f.requireWindow("ОповеститьОВыборе");
+                          f.notifyChoice(a[0]);
+                      })
+        .procedure<F>("Активизировать", "Activate", 0, 0,
+                      [](F& f, Interpreter&, Args) {
+                          f.requireWindow("Активизировать");
+                          if (f.isOpen()) f.open(f.isModal());
+                      })
+        .function<F>("ВыбратьИзСписка", "ChooseFromList", 1, 3,
+                     [](F& f, Interpreter& in, Args a) {
+                         f.requireWindow("ВыбратьИзСписка");
+                         return chooseFromValueList(in, U"ВыбратьИзСписка", ChoiceShape::List, a);
+                     })
+        .function<F>("ВыбратьИзМеню", "ChooseFromMenu", 1, 3, [](F& f, Interpreter& in, Args a) {
+            f.requireWindow("ВыбратьИзМеню");
+            return chooseFromValueList(in, U"ВыбратьИзМеню", ChoiceShape::Menu, a);
+        });
+}
 
 Str Form::fullName() const {
     Str prefix =

@@ -105,9 +105,26 @@ public:
     // catalog's choice form).
     ProcessingObject* object() const { return object_.get(); }
     const std::shared_ptr<ProcessingObject>& sharedObject() const { return object_; }
-    // "ВнешняяОбработка.<Имя>.Форма.<Форма>": how the transcript and the
-    // platform's error texts name the form.
-    Str fullName() const;
+    // How the transcript and the platform's error texts name the form; each
+    // kind names its own ("ВнешняяОбработка.<Имя>.Форма.<Форма>" by default).
+    virtual Str fullName() const;
+    // Whether the person sees the element now, apart from its own and its
+    // parents' Видимость: a kind with layers shows only the elements of the
+    // layers it shows.
+    virtual bool elementShown(const FormElement&) const { return true; }
+    // Why elementShown is false, for the session's error ("слой ..."); empty by default.
+    virtual std::string hiddenReason(const FormElement&) const { return {}; }
+
+    // The members every 8.x form kind shares, described once for each kind's
+    // class: ЭтаФорма, Заголовок (`captionEn` is its English name, which the
+    // kinds name differently), ВладелецФормы, РежимВыбора, ЗакрыватьПриВыборе,
+    // МножественныйВыбор, КлючУникальности, and the window members Открыть,
+    // Закрыть, Открыта, ОповеститьОВыборе, Активизировать, ВыбратьИзСписка,
+    // ВыбратьИзМеню, each of which asks requireWindow first.
+    static void describeSharedMembers(ClassInfo& c, const char* captionEn);
+    // Raises when the window members cannot run where the script runs (a
+    // managed form's server side has no window); nothing by default.
+    virtual void requireWindow(const char* /*method*/) const {}
 
     // Builds the elements and the attributes and compiles/instantiates the
     // module (once per session for the same model); call right after making

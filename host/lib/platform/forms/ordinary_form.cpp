@@ -4,7 +4,6 @@
 #include "bsl/lang/nodes.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
-#include "platform/forms/list_choice.h"
 #include "platform/forms/ordinary_elements.h"
 #include "platform/forms/processing_object.h"
 
@@ -17,56 +16,16 @@ using F = OrdinaryForm;
 const ClassInfo& OrdinaryForm::cls() {
     static ClassInfo c("Форма", "Form");
     static bool described = [] {
-        c.property<F>("ЭтаФорма", "ThisForm",
-                      [](F& f) { return Value::object(f.shared_from_this()); })
-            .property<F>("ЭлементыФормы", "Controls",
-                         [](F& f) {
-                             return Value::object(std::make_shared<FormElementsObject>(
-                                 std::static_pointer_cast<Form>(f.shared_from_this())));
-                         })
-            .property<F>(
-                "Заголовок", "Caption", [](F& f) { return Value::string(f.title); },
-                [](F& f, const Value& v) { f.title = bsl::presentation(v); })
-            .property<F>(
-                "ВладелецФормы", "FormOwner", [](F& f) { return Value::object(f.owner); },
-                [](F& f, const Value& v) { f.owner = v.isObject() ? v.asObject() : nullptr; })
-            .property<F>(
-                "РежимВыбора", "ChoiceMode", [](F& f) { return Value::boolean(f.choiceMode); },
-                [](F& f, const Value& v) { f.choiceMode = toBoolean(v); })
-            .property<F>(
-                "ЗакрыватьПриВыборе", "CloseOnChoice",
-                [](F& f) { return Value::boolean(f.closeOnChoice); },
-                [](F& f, const Value& v) { f.closeOnChoice = toBoolean(v); })
-            .property<F>(
-                "МножественныйВыбор", "MultipleChoice",
-                [](F& f) { return Value::boolean(f.multipleChoice); },
-                [](F& f, const Value& v) { f.multipleChoice = toBoolean(v); })
-            .property<F>(
-                "КлючУникальности", "UniqueKey", [](F& f) { return f.uniqueKey; },
-                [](F& f, const Value& v) { f.uniqueKey = v; })
-            .procedure<F>("Открыть", "Open", 0, 0, [](F& f, Interpreter&, Args) { f.open(false); })
+        describeSharedMembers(c, "Caption");
+        c.property<F>("ЭлементыФормы", "Controls",
+                      [](F& f) {
+                          return Value::object(std::make_shared<FormElementsObject>(
+                              std::static_pointer_cast<Form>(f.shared_from_this())));
+                      })
             .function<F>("ОткрытьМодально", "DoModal", 0, 1,
                          [](F& f, Interpreter&, Args) { return f.openModal(); })
-            .procedure<F>("Закрыть", "Close", 0, 1,
-                          [](F& f, Interpreter&, Args a) { f.close(a.empty() ? Value() : a[0]); })
-            .function<F>("Открыта", "IsOpen", 0, 0,
-                         [](F& f, Interpreter&, Args) { return Value::boolean(f.isOpen()); })
-            .procedure<F>("ОповеститьОВыборе", "NotifyChoice", 1, 1,
-                          [](F& f, Interpreter&, Args a) { f.notifyChoice(a[0]); })
-            .function<F>("ВыбратьИзСписка", "ChooseFromList", 1, 3,
-                         [](F&, Interpreter& in, Args a) {
-                             return chooseFromValueList(in, U"ВыбратьИзСписка", ChoiceShape::List,
-                                                        a);
-                         })
-            .function<F>("ВыбратьИзМеню", "ChooseFromMenu", 1, 3,
-                         [](F&, Interpreter& in, Args a) {
-                             return chooseFromValueList(in, U"ВыбратьИзМеню", ChoiceShape::Menu, a);
-                         })
             .procedure<F>("ОбновитьОтображениеДанных", "RefreshDataRepresentation", 0, 0,
-                          [](F&, Interpreter&, Args) {})
-            .procedure<F>("Активизировать", "Activate", 0, 0, [](F& f, Interpreter&, Args) {
-                if (f.isOpen()) f.open(f.isModal());
-            });
+                          [](F&, Interpreter&, Args) {});
         return true;
     }();
     (void)described;

@@ -9,7 +9,7 @@
 #include "bsl/stdlib/collections.h"
 #include "platform/forms/form.h"
 #include "platform/forms/typed_value.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 
 namespace bsl::forms {
 

@@ -1,5 +1,7 @@
 #include "platform/forms/register_forms.h"
 
+#include <stdexcept>
+
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
@@ -48,13 +50,34 @@ std::shared_ptr<Form> formByName(Interpreter& in, const Str& name, const Value& 
     raise(u("Неизвестное имя формы (") + name + U")");
 }
 
-// The form a global open call means, with its owner and key, by generation:
-// 8.1 ОткрытьФорму(Форма, Владелец, КлючУникальности); later
+// The global open calls of each 8.x generation: 8.1
+// ОткрытьФорму(Форма, Владелец, КлючУникальности); later
 // ОткрытьФорму(ИмяФормы, Параметры, Владелец, Уникальность, Окно); 8.3 adds
 // НавигационнаяСсылка, ОписаниеОповещенияОЗакрытии and РежимОткрытияОкна
-// (the window arguments are accepted and not used).
+// (the window arguments are accepted and not used). 7.7 opens forms its own
+// way (its report dialogs register ОткрытьФорму).
+struct OpenCalls {
+    bool ownerSecond; // (Форма, Владелец, ...) rather than (ИмяФормы, Параметры, Владелец, ...)
+    int most, mostModal;
+};
+
+OpenCalls openCalls(Generation g) {
+    switch (g) {
+    case Generation::V81:
+        return {true, 3, 2};
+    case Generation::V82:
+        return {false, 5, 4};
+    case Generation::V83:
+        return {false, 8, 4};
+    case Generation::V77:
+        break;
+    }
+    throw std::logic_error("the 8.x forms are registered for a 7.7 interpreter");
+}
+
+// The form a global open call means, with its owner and key.
 std::shared_ptr<Form> formOfCall(Interpreter& in, Args a) {
-    bool old = in.generation() == Generation::V81;
+    bool old = openCalls(in.generation()).ownerSecond;
     size_t ownerAt = old ? 1 : 2;
     Value parameters = !old && a.size() > 1 ? a[1] : Value();
     Value owner = a.size() > ownerAt ? a[ownerAt] : Value();
@@ -84,18 +107,17 @@ void registerForms(Interpreter& in, ClientMode mode) {
                                                   std::shared_ptr<ProcessingObject> o) {
         return std::make_shared<OrdinaryForm>(i, model, std::move(o));
     });
-    int most = in.generation() == Generation::V81 ? 3 : in.generation() == Generation::V82 ? 5 : 8;
-    defineFunction(in, "ОткрытьФорму", "OpenForm", 1, most, [](Interpreter& i, Args a) {
+    const OpenCalls calls = openCalls(in.generation());
+    defineFunction(in, "ОткрытьФорму", "OpenForm", 1, calls.most, [](Interpreter& i, Args a) {
         auto f = formOfCall(i, a);
         f->open(false);
         return Value::object(f);
     });
-    int mostModal = in.generation() == Generation::V81 ? 2 : 4;
-    defineFunction(in, "ОткрытьФормуМодально", "OpenFormModal", 1, mostModal,
+    defineFunction(in, "ОткрытьФормуМодально", "OpenFormModal", 1, calls.mostModal,
                    [](Interpreter& i, Args a) { return formOfCall(i, a)->openModal(); });
-    if (in.generation() != Generation::V81)
-        defineFunction(in, "ПолучитьФорму", "GetForm", 1, 4,
-                       [](Interpreter& i, Args a) { return Value::object(formOfCall(i, a)); });
+    // The generation table keeps ПолучитьФорму from 8.1.
+    defineFunction(in, "ПолучитьФорму", "GetForm", 1, 4,
+                   [](Interpreter& i, Args a) { return Value::object(formOfCall(i, a)); });
     registerCatalogForms(in);
 }
 

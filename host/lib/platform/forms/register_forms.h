@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bsl/lang/interpreter.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 
 namespace bsl::forms {
 

@@ -38,11 +38,17 @@ void writeAnswerFile(const char* method, const std::filesystem::path& path,
         methodFailed(method, "Ошибка записи файла '" + toUtf8(files::scriptPath(path)) + "'");
 }
 
-TransferResponse exchange(const char* method, const TransferRequest& request) {
+// The answer's body is held by the script, so it is bounded as every
+// collection and string is (HostSettings::maxItems): past it the script gets
+// "Недостаточно памяти".
+TransferResponse exchange(Interpreter& in, const char* method, TransferRequest request) {
+    request.maxBody = in.settings().maxItems;
     try {
         return perform(request);
     } catch (const TransferError& e) {
         methodFailed(method, e.what());
+    } catch (const AnswerTooLarge&) {
+        raiseOutOfMemory();
     }
 }
 
@@ -54,7 +60,7 @@ Value fileExchange(HttpConnection& c, Interpreter& in, const char* method, const
     TransferRequest request = c.request(in, verb, resource);
     request.headers = headerLines(headers, headersIndex);
     request.body = std::move(body);
-    const TransferResponse response = exchange(method, request);
+    const TransferResponse response = exchange(in, method, std::move(request));
     if (!answerFile.isUndefined())
         writeAnswerFile(method, files::hostPath(presentation(answerFile)), response.body);
     return Value();
@@ -70,7 +76,7 @@ Value requestExchange(HttpConnection& c, Interpreter& in, const char* method,
         request.body = *r.body;
     else if (!r.bodyFile.empty())
         request.body = readRequestFile(method, files::scriptPath(r.bodyFile));
-    TransferResponse response = exchange(method, request);
+    TransferResponse response = exchange(in, method, std::move(request));
     auto answer = std::make_shared<HttpResponseObject>();
     answer->status = response.status;
     answer->headers = headerMap(response.headers);
@@ -90,6 +96,29 @@ HttpRequestObject* requestArg(Args a, size_t i) {
 
 Value arg(Args a, size_t i) {
     return i < a.size() ? a[i] : Value();
+}
+
+// How many arguments the constructor takes in each generation that has it:
+// 8.1 (Сервер, Порт, Пользователь, Пароль, Прокси, Защищенное); 8.2 (...,
+// Прокси, Таймаут, ЗащищенноеСоединение); 8.3 adds
+// ИспользоватьАутентификациюОС. 7.7 has no HTTPСоединение at all.
+struct ConstructorForm {
+    size_t most;
+    bool secureFlag; // the sixth argument is Защищенное (Булево), not Таймаут
+};
+
+ConstructorForm constructorForm(Generation g) {
+    switch (g) {
+    case Generation::V81:
+        return {6, true};
+    case Generation::V82:
+        return {7, false};
+    case Generation::V83:
+        return {8, false};
+    case Generation::V77:
+        break;
+    }
+    raise("Тип не определен (HTTPСоединение)");
 }
 
 void requireArgs(Args a, size_t count) {
@@ -150,12 +179,8 @@ TransferRequest HttpConnection::request(Interpreter& in, const std::string& meth
 }
 
 Value HttpConnection::make(Interpreter& in, Args a) {
-    // 8.1: (Сервер, Порт, Пользователь, Пароль, Прокси, Защищенное);
-    // 8.2: (..., Прокси, Таймаут, ЗащищенноеСоединение);
-    // 8.3: the same and ИспользоватьАутентификациюОС.
-    const Generation g = in.generation();
-    const size_t most = g == Generation::V81 ? 6 : g == Generation::V82 ? 7 : 8;
-    if (a.size() > most) raise("Слишком много фактических параметров");
+    const ConstructorForm form = constructorForm(in.generation());
+    if (a.size() > form.most) raise("Слишком много фактических параметров");
     requireArgs(a, 1);
     auto c = std::make_shared<HttpConnection>();
     c->server = strArg(a, 0);
@@ -166,7 +191,7 @@ Value HttpConnection::make(Interpreter& in, Args a) {
         if (!isA<InternetProxy>(a[4])) badArgument(4);
         c->proxy = a[4];
     }
-    if (g == Generation::V81) {
+    if (form.secureFlag) {
         if (given(a, 5)) {
             if (!a[5].isBoolean()) badArgument(5);
             c->secureFlag = a[5].asBoolean();

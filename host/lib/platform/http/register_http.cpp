@@ -25,8 +25,8 @@ void addTypeSince(Interpreter& in, const ClassInfo& cls, Constructor make) {
 void registerHttp(Interpreter& in, std::shared_ptr<TrustStore> store) {
     if (store) in.services().provide<TrustStore>(std::move(store));
 
-    in.globals().addType(HttpConnection::cls().type(), &HttpConnection::make);
-    in.globals().addType(InternetProxy::cls().type(), [](Interpreter&, Args a) {
+    addTypeSince(in, HttpConnection::cls(), &HttpConnection::make);
+    addTypeSince(in, InternetProxy::cls(), [](Interpreter&, Args a) {
         // ИспользоватьСистемныеНастройки: the stand-in has no system proxy settings.
         tooMany(a, 1);
         return Value::object(std::make_shared<InternetProxy>());

@@ -28,9 +28,22 @@ void initialiseOnce() {
     (void)done;
 }
 
+struct BodySink {
+    std::string& body;
+    size_t most;
+    bool overflowed = false;
+};
+
+// Returning less than was handed stops the transfer (CURLE_WRITE_ERROR).
 size_t collectBody(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+    auto& sink = *static_cast<BodySink*>(out);
+    const size_t n = size * count;
+    if (n > sink.most - sink.body.size()) {
+        sink.overflowed = true;
+        return 0;
+    }
+    sink.body.append(data, n);
+    return n;
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* out) {
@@ -85,7 +98,8 @@ TransferResponse perform(const TransferRequest& request) {
     set(c, CURLOPT_URL, request.url.c_str());
     set(c, CURLOPT_NOSIGNAL, 1L);
     set(c, CURLOPT_WRITEFUNCTION, collectBody);
-    set(c, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{response.body, request.maxBody};
+    set(c, CURLOPT_WRITEDATA, &sink);
     set(c, CURLOPT_HEADERFUNCTION, collectHeader);
     set(c, CURLOPT_HEADERDATA, &response.headers);
     set(c, CURLOPT_FOLLOWLOCATION, 0L);
@@ -147,6 +161,9 @@ TransferResponse perform(const TransferRequest& request) {
     if (raw) set(c, CURLOPT_HTTPHEADER, raw);
 
     const CURLcode result = curl_easy_perform(c);
+    if (sink.overflowed)
+        throw AnswerTooLarge("the answer's body is longer than " + std::to_string(request.maxBody) +
+                             " bytes");
     if (result != CURLE_OK) throw TransferError("Ошибка работы с Интернет: " + failureText(result));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;

@@ -3,6 +3,7 @@
 // the failure in the platform's words.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,9 @@ struct TransferRequest {
     std::string clientCertificate;
     // "http://host:port", empty for none, with its own credentials.
     std::string proxy, proxyUser, proxyPassword;
+    // The most bytes of answer body kept; a longer body ends the exchange
+    // with AnswerTooLarge (the host's bound on what a script holds).
+    size_t maxBody = std::numeric_limits<size_t>::max();
 };
 
 struct TransferResponse {
@@ -36,6 +40,13 @@ struct TransferResponse {
 
 // A failed exchange: what() is the platform's text, "Ошибка работы с Интернет: ...".
 class TransferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An answer body longer than TransferRequest::maxBody: the exchange stops
+// there and nothing of the body is kept.
+class AnswerTooLarge : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -1,33 +1,21 @@
 // The infobase's users as scripts see them: ПользователиИнформационнойБазы
-// with ТекущийПользователь() and НайтиПоИмени(), and the user object with its
-// name, full name and identifier. The identifier is what a script keys
-// per-user secrets to, so one user of one infobase keeps it from run to run:
-// the infobase file holds its users (table _users, docs/infobase.md).
+// with ТекущийПользователь() and НайтиПоИмени(), the user object with its
+// name, full name and identifier, and which user a session runs as. The
+// identifier is what a script keys per-user secrets to, so one user of one
+// infobase keeps it from run to run: the infobase file holds its users
+// (infobase/users.h).
 #pragma once
 
 #include <memory>
-#include <optional>
-
-#include <nlohmann/json.hpp>
 
 #include "bsl/lang/interpreter.h"
 #include "platform/identity/uuid.h"
 #include "platform/infobase/infobase.h"
+#include "platform/infobase/users.h"
 
 namespace bsl::identity {
 
-struct InfobaseUser {
-    Str name;
-    Str fullName;
-    Uuid id;
-};
-
-// Makes the users' table when the file has none yet (files made before it).
-void ensureUsersTable(infobase::Database& db);
-// A description's "users" list into the file; throws
-// infobase::DescriptionError on a malformed entry or a repeated name.
-void addDescribedUsers(infobase::Database& db, const nlohmann::json& users);
-std::optional<InfobaseUser> findUser(infobase::Database& db, const Str& name);
+using infobase::InfobaseUser;
 
 // How a user the file does not list gets an identifier.
 enum class NewUserIdentity {

@@ -1,6 +1,7 @@
-// УникальныйИдентификатор: a 128-bit identifier that scripts hold as a value
-// (the infobase user's, a catalog item's). Its text is the usual 36
-// characters in lower case, "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
+// A 128-bit identifier (the infobase user's, a catalog item's) as a plain
+// value, below every script object: the infobase's storage keeps it and
+// УникальныйИдентификатор (uuid_object.h) shows it to scripts. Its text is the
+// usual 36 characters in lower case, "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
 #pragma once
 
 #include <array>
@@ -8,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "bsl/lang/interpreter.h"
 
 namespace bsl::identity {
 
@@ -28,27 +27,5 @@ struct Uuid {
     // namespace always gives the same identifier.
     static Uuid fromName(const Uuid& nameSpace, std::string_view name);
 };
-
-class UuidObject : public Object {
-public:
-    static const ClassInfo& cls();
-    const ClassInfo& classInfo() const override { return cls(); }
-    // Identifiers are values: equal bytes, equal identifiers.
-    bool sameAs(const Object& other) const override;
-    size_t identityHash() const override;
-    Str presentation() const override;
-    // The nil identifier is the empty value of the type.
-    bool isFilled() const override { return !id.isNil(); }
-
-    static Value make(const Uuid& id);
-
-    Uuid id;
-};
-
-// The identifier a script value holds, if it is one.
-std::optional<Uuid> uuidOf(const Value& v);
-
-// The type for Тип() and Новый УникальныйИдентификатор([Строка]).
-void registerUuid(Interpreter& in);
 
 } // namespace bsl::identity

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bsl/core/decimal.h"
-#include "platform/identity/infobase_users.h"
 #include "platform/infobase/storage.h"
+#include "platform/infobase/users.h"
 
 namespace bsl::infobase {
 namespace {
@@ -475,7 +475,7 @@ std::shared_ptr<Infobase> createInfobase(std::string_view descriptionJson,
         loader.loadCatalog(config.catalogs[i], list(j["catalogs"][i], "data"));
     for (size_t i = 0; i < config.registers.size(); ++i)
         loader.loadRegister(config.registers[i], list(j["registers"][i], "records"));
-    identity::addDescribedUsers(*db, j.contains("users") ? j["users"] : Json());
+    addDescribedUsers(*db, j.contains("users") ? j["users"] : Json());
     db->commit();
     createIndexes(*db, config);
     return std::make_shared<Infobase>(std::move(db), std::move(config));

@@ -33,6 +33,11 @@ fs::path makeScratch() {
     return pattern;
 }
 
+std::string generationText(Generation g) {
+    int n = static_cast<int>(g);
+    return std::to_string(n / 10) + "." + std::to_string(n % 10);
+}
+
 [[noreturn]] void noElement(const forms::Form& f, const std::string& name) {
     throw ui::SessionError("на форме \"" + toUtf8(f.title) + "\" нет элемента \"" + name + "\"");
 }
@@ -61,13 +66,15 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     user_ = std::make_shared<ui::ScriptedUser>(options_.answers);
     ui::registerUserInterface(*in_, transcript_, user_);
     if (options_.now) in_->services().provide<Clock>(fixedClock(*options_.now));
-    if (options_.client == forms::ClientMode::Managed && options_.generation == Generation::V81)
-        throw ui::SessionError("в 8.1 нет управляемого приложения: откройте обработку в обычном");
+    const PlatformProfile& profile = platformProfile(options_.generation);
+    if (!profile.runs(options_.client))
+        throw ui::SessionError("в " + generationText(options_.generation) +
+                               " нет управляемого приложения: откройте обработку в обычном");
 
     // The session's own folder: the infobase made from a description, the
     // temporary files, the trust store's bundle and the class store.
     scratch_ = makeScratch();
-    registerPlatformServices();
+    registerPlatformServices(profile);
 
     std::string infobaseFile;
     if (!options_.infobaseDescription.empty()) {
@@ -113,23 +120,30 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
             settingsFile = (scratch_ / "settings.json").string();
         }
     }
-    settings_ =
-        std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName),
-                                                    fullUserName);
+    settings_ = std::make_shared<settings::SavedSettings>(settingsFile, fromUtf8(options_.userName),
+                                                          fullUserName);
     if (!options_.savedValues.is_null()) settings_->preset(options_.savedValues);
     settings::registerSettings(*in_, settings_);
 
-    forms::registerForms(*in_, options_.client);
-    if (options_.generation != Generation::V81) forms::managed::registerManagedForms(*in_);
+    if (profile.has(PlatformService::ProcessingForms)) forms::registerForms(*in_, options_.client);
+    if (profile.has(PlatformService::ManagedForms)) forms::managed::registerManagedForms(*in_);
     forms::windows(*in_).runModal = [this](forms::Form& f) { runModal(f); };
     object_ = forms::ProcessingObject::load(*in_, model, options_.processingFile);
 }
 
-void Session::registerPlatformServices() {
-    xml::registerXml(*in_);
-    fs::path temporary = scratch_ / "temp";
-    fs::create_directories(temporary);
-    files::registerFiles(*in_, std::make_shared<files::TempFolder>(temporary));
+void Session::registerPlatformServices(const PlatformProfile& profile) {
+    if (profile.has(PlatformService::Xml)) xml::registerXml(*in_);
+    if (profile.has(PlatformService::Files)) {
+        fs::path temporary = options_.temporaryFolder;
+        if (temporary.empty()) {
+            temporary = scratch_ / "temp";
+            fs::create_directories(temporary);
+        } else if (!fs::is_directory(temporary)) {
+            throw ui::SessionError("temporaryFolder: нет каталога " + temporary.string());
+        }
+        files::registerFiles(*in_, std::make_shared<files::TempFolder>(temporary));
+    }
+    // The trust store serves the add-in as well as HTTPСоединение.
     trust_ = std::make_shared<http::TrustStore>(scratch_);
     for (const auto& file : options_.trustedCaFiles) {
         try {
@@ -138,11 +152,11 @@ void Session::registerPlatformServices() {
             throw ui::SessionError(std::string("trustedCaFiles: ") + e.what());
         }
     }
-    http::registerHttp(*in_, trust_);
+    if (profile.has(PlatformService::Http)) http::registerHttp(*in_, trust_);
     // The add-in loaded into the session verifies servers through the
     // process's default paths, so the bundle is the process's while we run.
     trustScope_ = std::make_unique<http::ProcessTrustScope>(*trust_);
-    addins::registerAddIns(*in_, scratch_);
+    if (profile.has(PlatformService::AddIns)) addins::registerAddIns(*in_, scratch_);
 }
 
 Session::~Session() {
@@ -353,6 +367,7 @@ SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path&
         for (const auto& f : j["trustedCaFiles"])
             o.trustedCaFiles.push_back(folder / f.get<std::string>());
     if (j.contains("processingFile")) o.processingFile = j["processingFile"].get<std::string>();
+    if (j.contains("temporaryFolder")) o.temporaryFolder = path("temporaryFolder");
     if (j.contains("answers")) o.answers = j["answers"];
     return o;
 }

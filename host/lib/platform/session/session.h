@@ -16,7 +16,8 @@
 #include "bsl/lang/interpreter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/processing_object.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
+#include "platform/session/platform_profile.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/transcript.h"
 
@@ -54,6 +55,9 @@ struct SessionOptions {
     std::optional<DateTime> now; // ТекущаяДата; the machine's clock when absent
     std::vector<std::filesystem::path> trustedCaFiles;
     std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
+    // КаталогВременныхФайлов: a folder that exists, shared as a server's
+    // sessions share theirs; empty: a folder of the session's own.
+    std::filesystem::path temporaryFolder;
     nlohmann::json answers = nlohmann::json::array(); // the scripted user's answers
 };
 
@@ -112,7 +116,7 @@ private:
     void runModal(forms::Form& form);
     // XML, files and temporary files, HTTP with the session's trust store,
     // external components.
-    void registerPlatformServices();
+    void registerPlatformServices(const PlatformProfile& profile);
 
     SessionOptions options_;
     std::unique_ptr<Interpreter> in_;

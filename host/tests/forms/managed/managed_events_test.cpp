@@ -6,7 +6,7 @@
 
 #include "bsl/core/conversions.h"
 #include "platform/forms/managed/managed_form.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/ui/execution_side.h"
 #include "platform/ui/scripted_user.h"
 
@@ -124,10 +124,10 @@ TEST_F(ManagedEvents, OpenedByNameSeesItsParametersAndOwnerWhenCreated) {
     ASSERT_TRUE(form->open());
     form->findElement(U"КнопкаПосчитать")->userPress();
     EXPECT_TRUE(errors().empty()) << errors().front();
-    EXPECT_EQ(messages(), (std::vector<std::string>{"создана: ",
-                                                    "создана: из параметров, с владельцем",
-                                                    "открыта: из параметров, закрывать при "
-                                                    "выборе: Нет"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"создана: ", "создана: из параметров, с владельцем",
+                                        "открыта: из параметров, закрывать при "
+                                        "выборе: Нет"}));
 }
 
 TEST_F(ManagedEvents, WhoOpenedAFormHearsOfItsClosingWithItsResult) {

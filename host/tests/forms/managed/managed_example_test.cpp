@@ -7,7 +7,7 @@
 #include "platform/forms/managed/managed_form.h"
 #include "platform/forms/processing_object.h"
 #include "platform/forms/register_forms.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/processing/reader.h"
 #include "platform/ui/register_ui.h"
 

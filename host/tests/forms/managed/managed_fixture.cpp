@@ -3,7 +3,7 @@
 #include "platform/forms/managed/managed_form.h"
 #include "platform/forms/processing_object.h"
 #include "platform/forms/register_forms.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/ui/register_ui.h"
 
 namespace bsl::test {
@@ -39,7 +39,7 @@ ManagedFormFixture::~ManagedFormFixture() {
 }
 
 std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& source,
-                                                      const std::string& objectModule) {
+                                                          const std::string& objectModule) {
     model_ = std::make_shared<processing::Processing>();
     model_->name = "Тест";
     model_->objectModuleText = objectModule;

@@ -2,7 +2,7 @@
 
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/collections.h"
-#include "platform/identity/uuid.h"
+#include "platform/identity/uuid_object.h"
 #include "platform/infobase/objects/references.h"
 #include "platform/ui/colors.h"
 

@@ -8,7 +8,7 @@
 #include "platform/forms/list_choice.h"
 #include "platform/forms/managed/managed_elements.h"
 #include "platform/forms/processing_object.h"
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 #include "platform/ui/execution_side.h"
 #include "platform/ui/scripted_user.h"
 
@@ -22,6 +22,13 @@ using F = ManagedForm;
 struct ServerModules {
     std::unordered_map<const processing::Form*, std::shared_ptr<const Module>> byModel;
 };
+
+// The asynchronous choices hand their result to an ОписаниеОповещения: a
+// generation without that type has no such methods.
+void requireNotifications(Interpreter& in, const char* method) {
+    if (!hasGlobalName(in.generation(), foldName(u("ОписаниеОповещения"))))
+        raise(u("Метод объекта не обнаружен (") + u(method) + U")");
+}
 
 bool onServer(Interpreter& in) {
     auto* side = in.services().find<ui::ExecutionSide>();
@@ -75,91 +82,32 @@ const char* const kProperties[] = {"ЭтаФорма",
 const ClassInfo& ManagedForm::cls() {
     static ClassInfo c("УправляемаяФорма", "ClientApplicationForm");
     static bool described = [] {
-        c.property<F>("ЭтаФорма", "ThisForm",
-                      [](F& f) { return Value::object(f.shared_from_this()); })
-            .property<F>("Элементы", "Items",
-                         [](F& f) {
-                             return Value::object(std::make_shared<ManagedItemsObject>(
-                                 std::static_pointer_cast<Form>(f.shared_from_this())));
-                         })
+        describeSharedMembers(c, "Title");
+        c.property<F>("Элементы", "Items",
+                      [](F& f) {
+                          return Value::object(std::make_shared<ManagedItemsObject>(
+                              std::static_pointer_cast<Form>(f.shared_from_this())));
+                      })
             .property<F>("Команды", "Commands",
                          [](F& f) {
                              return Value::object(std::make_shared<FormCommandsObject>(
                                  std::static_pointer_cast<Form>(f.shared_from_this())));
                          })
             .property<F>("Параметры", "Parameters", [](F& f) { return f.parametersStructure(); })
-            .property<F>(
-                "Заголовок", "Title", [](F& f) { return Value::string(f.title); },
-                [](F& f, const Value& v) { f.title = bsl::presentation(v); })
-            .property<F>(
-                "ВладелецФормы", "FormOwner", [](F& f) { return Value::object(f.owner); },
-                [](F& f, const Value& v) { f.owner = v.isObject() ? v.asObject() : nullptr; })
-            .property<F>(
-                "ЗакрыватьПриВыборе", "CloseOnChoice",
-                [](F& f) { return Value::boolean(f.closeOnChoice); },
-                [](F& f, const Value& v) { f.closeOnChoice = toBoolean(v); })
-            .property<F>(
-                "МножественныйВыбор", "MultipleChoice",
-                [](F& f) { return Value::boolean(f.multipleChoice); },
-                [](F& f, const Value& v) { f.multipleChoice = toBoolean(v); })
-            .property<F>(
-                "РежимВыбора", "ChoiceMode", [](F& f) { return Value::boolean(f.choiceMode); },
-                [](F& f, const Value& v) { f.choiceMode = toBoolean(v); })
-            .property<F>(
-                "КлючУникальности", "UniqueKey", [](F& f) { return f.uniqueKey; },
-                [](F& f, const Value& v) { f.uniqueKey = v; })
-            .procedure<F>("Открыть", "Open", 0, 0,
-                          [](F& f, Interpreter&, Args) {
-                              f.requireClient("Открыть");
-                              f.open(false);
-                          })
-            .procedure<F>("Закрыть", "Close", 0, 1,
-                          [](F& f, Interpreter&, Args a) {
-                              f.requireClient("Закрыть");
-                              f.close(a.empty() ? Value() : a[0]);
-                          })
-            .function<F>("Открыта", "IsOpen", 0, 0,
-                         [](F& f, Interpreter&, Args) {
-                             f.requireClient("Открыта");
-                             return Value::boolean(f.isOpen());
-                         })
-            .procedure<F>("ОповеститьОВыборе", "NotifyChoice", 1, 1,
-                          [](F& f, Interpreter&, Args a) {
-                              f.requireClient("ОповеститьОВыборе");
-                              f.notifyChoice(a[0]);
-                          })
-            .function<F>("ВыбратьИзСписка", "ChooseFromList", 1, 3,
-                         [](F& f, Interpreter& in, Args a) {
-                             f.requireClient("ВыбратьИзСписка");
-                             return chooseFromValueList(in, U"ВыбратьИзСписка", ChoiceShape::List,
-                                                        a);
-                         })
-            .function<F>("ВыбратьИзМеню", "ChooseFromMenu", 1, 3,
-                         [](F& f, Interpreter& in, Args a) {
-                             f.requireClient("ВыбратьИзМеню");
-                             return chooseFromValueList(in, U"ВыбратьИзМеню", ChoiceShape::Menu, a);
-                         })
             // The asynchronous forms of the choices came with 8.3.
             .procedure<F>("ПоказатьВыборИзСписка", "ShowChooseFromList", 2, 4,
                           [](F& f, Interpreter& in, Args a) {
                               f.requireClient("ПоказатьВыборИзСписка");
-                              if (in.generation() < Generation::V83)
-                                  raise("Метод объекта не обнаружен (ПоказатьВыборИзСписка)");
+                              requireNotifications(in, "ПоказатьВыборИзСписка");
                               showChoiceFromValueList(in, U"ПоказатьВыборИзСписка",
                                                       ChoiceShape::List, a);
                           })
             .procedure<F>("ПоказатьВыборИзМеню", "ShowChooseFromMenu", 2, 3,
                           [](F& f, Interpreter& in, Args a) {
                               f.requireClient("ПоказатьВыборИзМеню");
-                              if (in.generation() < Generation::V83)
-                                  raise("Метод объекта не обнаружен (ПоказатьВыборИзМеню)");
+                              requireNotifications(in, "ПоказатьВыборИзМеню");
                               showChoiceFromValueList(in, U"ПоказатьВыборИзМеню", ChoiceShape::Menu,
                                                       a);
-                          })
-            .procedure<F>("Активизировать", "Activate", 0, 0,
-                          [](F& f, Interpreter&, Args) {
-                              f.requireClient("Активизировать");
-                              if (f.isOpen()) f.open(f.isModal());
                           })
             // Form data and the values they stand for are the same objects in
             // the stand-in, so both conversions hand the value over.

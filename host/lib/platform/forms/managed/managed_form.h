@@ -37,6 +37,7 @@ public:
     // Server-only members refuse on the client with the platform's message.
     void requireServer(const char* method) const;
     void requireClient(const char* method) const;
+    void requireWindow(const char* method) const override { requireClient(method); }
 
 protected:
     std::shared_ptr<FormElement> makeElement(const processing::FormElement& model) override;

@@ -212,7 +212,7 @@ public:
     Value parameters() const { return Value::object(parameters_); }
     void setParameter(const Str& name, Value v) { parameters_->insert(name, std::move(v)); }
 
-    Value execute() {
+    Value execute(Interpreter& in) {
         if (infobase_->onQuery) {
             Infobase::QueryRun run{text, {}};
             for (size_t i = 0; i < parameters_->keys.size(); ++i)
@@ -226,7 +226,8 @@ public:
                 int i = params.find(folded);
                 return i < 0 ? nullptr : &params.values[static_cast<size_t>(i)];
             });
-        return Value::object(std::make_shared<ResultObject>(query::runQuery(infobase_, sql)));
+        return Value::object(std::make_shared<ResultObject>(
+            query::runQuery(infobase_, sql, in.settings().maxItems)));
     }
 
 private:
@@ -245,7 +246,7 @@ const ClassInfo& QueryObject::cls() {
             .procedure<Q>("УстановитьПараметр", "SetParameter", 2, 2,
                           [](Q& q, Interpreter&, Args a) { q.setParameter(strArg(a, 0), a[1]); })
             .function<Q>("Выполнить", "Execute", 0, 0,
-                         [](Q& q, Interpreter&, Args) { return q.execute(); });
+                         [](Q& q, Interpreter& in, Args) { return q.execute(in); });
         return true;
     }();
     (void)described;

@@ -49,7 +49,7 @@ Value ResultData::value(size_t row, size_t column) const {
 }
 
 std::shared_ptr<const ResultData> runQuery(std::shared_ptr<Infobase> infobase,
-                                           const SqlQuery& query) {
+                                           const SqlQuery& query, size_t maxRows) {
     auto data = std::make_shared<ResultData>();
     data->columns = query.columns;
     try {
@@ -58,6 +58,7 @@ std::shared_ptr<const ResultData> runQuery(std::shared_ptr<Infobase> infobase,
             st->bind(static_cast<int>(i + 1), query.bindings[i]);
         const int width = static_cast<int>(query.columns.size());
         while (st->step()) {
+            if (data->rows.size() >= maxRows) raiseOutOfMemory();
             std::vector<SqlValue> row;
             row.reserve(query.columns.size());
             for (int c = 0; c < width; ++c)

@@ -19,8 +19,10 @@ struct ResultData {
     Value value(size_t row, size_t column) const;
 };
 
-// Runs the translated statement and keeps all its rows.
+// Runs the translated statement and keeps all its rows; more than maxRows
+// rows is the script's "Недостаточно памяти" (HostSettings::maxItems), not
+// an exhausted host.
 std::shared_ptr<const ResultData> runQuery(std::shared_ptr<Infobase> infobase,
-                                           const SqlQuery& query);
+                                           const SqlQuery& query, size_t maxRows);
 
 } // namespace bsl::infobase::query

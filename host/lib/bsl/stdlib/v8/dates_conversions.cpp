@@ -1,5 +1,7 @@
-// Conversions (Строка, Число, Дата, Булево) and date functions.
+// Conversions (Строка, Дата, Булево) and date functions of 8.x.
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/calendar.h"
+#include "bsl/stdlib/library.h"
 
 namespace bsl {
 namespace {
@@ -33,7 +35,7 @@ void defineDateShift(Interpreter& in, const char* ru, const char* en,
 
 } // namespace
 
-void registerConversionsAndDates(Interpreter& in) {
+void v8::registerConversionsAndDates(Interpreter& in) {
     defineFunction(in, "Строка", "String", 1, 1,
                    [](Interpreter&, Args a) { return str(presentation(a[0])); });
     defineFunction(in, "Число", "Number", 1, 1,
@@ -73,6 +75,11 @@ void registerConversionsAndDates(Interpreter& in) {
         t.minute = t.second = 59;
         return t;
     });
+    // Weeks begin on Monday.
+    defineFunction(in, "НачалоНедели", "BegOfWeek", 1, 1,
+                   [](Interpreter&, Args a) { return Value::date(weekStart(dateArg(a, 0))); });
+    defineFunction(in, "КонецНедели", "EndOfWeek", 1, 1,
+                   [](Interpreter&, Args a) { return Value::date(weekEnd(dateArg(a, 0))); });
     defineDateShift(in, "НачалоМесяца", "BegOfMonth", [](CivilTime t) {
         t.day = 1;
         t.hour = t.minute = t.second = 0;
@@ -95,15 +102,6 @@ void registerConversionsAndDates(Interpreter& in) {
         t.hour = 23;
         t.minute = t.second = 59;
         return t;
-    });
-    defineFunction(in, "ДобавитьМесяц", "AddMonth", 2, 2, [](Interpreter&, Args a) {
-        CivilTime t = dateArg(a, 0).civil();
-        int64_t months = static_cast<int64_t>(t.year) * 12 + (t.month - 1) + intArg(a, 1);
-        if (months < 12 || months >= 10000 * 12) raise("Недопустимое значение даты");
-        t.year = static_cast<int>(months / 12);
-        t.month = static_cast<int>(months % 12) + 1;
-        t.day = std::min(t.day, daysInMonth(t.year, t.month)); // 31 января + 1 = 28/29 февраля
-        return dateValue(t);
     });
     defineFunction(in, "ТекущаяДата", "CurrentDate", 0, 0,
                    [](Interpreter& i, Args) { return Value::date(i.now()); });

@@ -1,5 +1,6 @@
-// Сообщить, errors, types, rounding and Символы.
+// Types, ЗначениеЗаполнено, rounding and Символы of 8.x.
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/library.h"
 #include "bsl/stdlib/system_enums.h"
 
 namespace bsl {
@@ -27,24 +28,15 @@ public:
     const ClassInfo& classInfo() const override { return cls(); }
 };
 
-Value extreme(Args a, bool wantMax) {
-    Value best = a[0];
-    for (size_t i = 1; i < a.size(); ++i) {
-        int c = compareValues(a[i], best);
-        if (wantMax ? c > 0 : c < 0) best = a[i];
-    }
-    return best;
-}
-
 } // namespace
 
-void registerCommonFunctions(Interpreter& in) {
-    defineProcedure(in, "Сообщить", "Message", 1, 2,
-                    [](Interpreter& i, Args a) { i.message(presentation(a[0])); });
-    defineFunction(in, "ОписаниеОшибки", "ErrorDescription", 0, 0, [](Interpreter& i, Args) {
-        const ScriptError* e = i.currentError();
-        return str(e ? e->description() : Str());
-    });
+void v8::registerPrimitiveTypes(Interpreter& in) {
+    for (const TypeInfo* t : {&types::Undefined, &types::Null, &types::Boolean, &types::Number,
+                              &types::String, &types::Date, &types::Type})
+        in.globals().addType(*t);
+}
+
+void v8::registerCommon(Interpreter& in) {
     defineFunction(in, "ТипЗнч", "TypeOf", 1, 1,
                    [](Interpreter&, Args a) { return Value::type(a[0].type()); });
     defineFunction(in, "Тип", "Type", 1, 1, [](Interpreter& i, Args a) {
@@ -62,13 +54,6 @@ void registerCommonFunctions(Interpreter& in) {
                                                                          : RoundMode::HalfUp;
         return Value::number(numArg(a, 0).round(static_cast<int>(digits), mode));
     });
-    defineFunction(in, "Цел", "Int", 1, 1,
-                   [](Interpreter&, Args a) { return Value::number(numArg(a, 0).truncate()); });
-    defineFunction(in, "Мин", "Min", 1, 255,
-                   [](Interpreter&, Args a) { return extreme(a, false); });
-    defineFunction(in, "Макс", "Max", 1, 255,
-                   [](Interpreter&, Args a) { return extreme(a, true); });
-
     Value chars = Value::object(std::make_shared<CharsObject>());
     in.globals().addProperty(
         GlobalProperty{u("Символы"), u("Chars"), [chars](Interpreter&) { return chars; }});

@@ -1,4 +1,4 @@
-#include "platform/forms/windows.h"
+#include "platform/forms/session_windows.h"
 
 #include <algorithm>
 

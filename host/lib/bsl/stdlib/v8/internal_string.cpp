@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/library.h"
 #include "bsl/stdlib/collections.h"
 #include "bsl/stdlib/system_enums.h"
 
@@ -343,7 +344,7 @@ Value valueFromInternalString(Interpreter& in, const Str& text) {
     return decode(in, Reader(text).parse());
 }
 
-void registerInternalString(Interpreter& in) {
+void v8::registerInternalString(Interpreter& in) {
     defineFunction(in, "ЗначениеВСтрокуВнутр", "ValueToStringInternal", 1, 1,
                    [](Interpreter& i, Args a) { return str(valueToInternalString(i, a[0])); });
     defineFunction(in, "ЗначениеИзСтрокиВнутр", "ValueFromStringInternal", 1, 1,

@@ -1,6 +1,7 @@
 // Формат: numbers, dates and booleans by a format string such as "ЧДЦ=2; ЧГ=0".
 #include "bsl/core/number_text.h"
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/library.h"
 
 namespace bsl {
 namespace {
@@ -188,7 +189,7 @@ Str formatValue(const Value& v, const Str& format) {
     }
 }
 
-void registerFormat(Interpreter& in) {
+void v8::registerFormat(Interpreter& in) {
     defineFunction(in, "Формат", "Format", 1, 2, [](Interpreter&, Args a) {
         return str(formatValue(a[0], strArg(a, 1)));
     });

@@ -1,6 +1,7 @@
 #include "bsl/stdlib/system_enums.h"
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/library.h"
 
 #include <deque>
 #include <stdexcept>
@@ -73,7 +74,7 @@ bool isEnumValue(const Value& v, StrView nameRu) {
     return e && e->nameRu() == nameRu;
 }
 
-void registerSystemEnums(Interpreter& in) {
+void v8::registerSystemEnums(Interpreter& in) {
     defineEnum(in, {"НаправлениеПоиска",
                     "SearchDirection",
                     "НаправлениеПоиска",

@@ -1,26 +1,14 @@
-// String functions of the global context.
+// String functions only 8.x has (or has with 8.x results: Булево).
 #include <algorithm>
 
 #include "bsl/stdlib/args.h"
-#include "bsl/stdlib/system_enums.h"
 #include "bsl/stdlib/collections.h"
+#include "bsl/stdlib/library.h"
+#include "bsl/stdlib/string_ops.h"
+#include "bsl/stdlib/system_enums.h"
 
 namespace bsl {
 namespace {
-
-Str trimLeft(StrView s) {
-    size_t b = 0;
-    while (b < s.size() && isBlank(s[b]))
-        ++b;
-    return Str(s.substr(b));
-}
-
-Str trimRight(StrView s) {
-    size_t e = s.size();
-    while (e > 0 && isBlank(s[e - 1]))
-        --e;
-    return Str(s.substr(0, e));
-}
 
 Str titleCase(StrView s) {
     Str r(s);
@@ -36,86 +24,9 @@ Str titleCase(StrView s) {
     return r;
 }
 
-Str replaceAll(const Interpreter& in, const Str& s, const Str& from, const Str& to) {
-    if (from.empty()) return s; // nothing to look for: the text stays as it is
-    if (to.size() > from.size()) {
-        size_t hits = 0;
-        for (size_t pos = s.find(from); pos != Str::npos; pos = s.find(from, pos + from.size()))
-            ++hits;
-        size_t growth = to.size() - from.size();
-        size_t room = in.settings().maxItems - std::min(s.size(), in.settings().maxItems);
-        if (hits > 0 && growth > room / hits) raiseOutOfMemory();
-    }
-    Str out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = s.find(from, pos);
-        if (hit == Str::npos) break;
-        out.append(s, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-    }
-    out.append(s, pos, Str::npos);
-    return out;
-}
-
-std::vector<Str> splitLines(const Str& s) {
-    std::vector<Str> lines;
-    Str line;
-    for (char32_t c : s) {
-        if (c == U'\n') {
-            if (!line.empty() && line.back() == U'\r') line.pop_back();
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty() && line.back() == U'\r') line.pop_back();
-    lines.push_back(std::move(line));
-    return lines;
-}
-
-int64_t clampCount(int64_t n) {
-    return n < 0 ? 0 : n;
-}
-
 } // namespace
 
-void registerStringFunctions(Interpreter& in) {
-    defineFunction(in, "СтрДлина", "StrLen", 1, 1, [](Interpreter&, Args a) {
-        return num(static_cast<int64_t>(strArg(a, 0).size()));
-    });
-    defineFunction(in, "СокрЛ", "TrimL", 1, 1,
-                   [](Interpreter&, Args a) { return str(trimLeft(strArg(a, 0))); });
-    defineFunction(in, "СокрП", "TrimR", 1, 1,
-                   [](Interpreter&, Args a) { return str(trimRight(strArg(a, 0))); });
-    defineFunction(in, "СокрЛП", "TrimAll", 1, 1,
-                   [](Interpreter&, Args a) { return str(trimRight(trimLeft(strArg(a, 0)))); });
-    defineFunction(in, "Лев", "Left", 2, 2, [](Interpreter&, Args a) {
-        Str s = strArg(a, 0);
-        auto n = static_cast<size_t>(clampCount(intArg(a, 1)));
-        return str(s.substr(0, std::min(n, s.size())));
-    });
-    defineFunction(in, "Прав", "Right", 2, 2, [](Interpreter&, Args a) {
-        Str s = strArg(a, 0);
-        auto n = std::min(static_cast<size_t>(clampCount(intArg(a, 1))), s.size());
-        return str(s.substr(s.size() - n));
-    });
-    defineFunction(in, "Сред", "Mid", 2, 3, [](Interpreter&, Args a) {
-        Str s = strArg(a, 0);
-        int64_t start = intArg(a, 1);
-        if (start < 1) start = 1;
-        if (static_cast<size_t>(start) > s.size()) return str(Str());
-        size_t from = static_cast<size_t>(start - 1);
-        size_t count = given(a, 2) ? static_cast<size_t>(clampCount(intArg(a, 2))) : Str::npos;
-        return str(s.substr(from, count));
-    });
-    defineFunction(in, "Найти", "Find", 2, 2, [](Interpreter&, Args a) {
-        Str s = strArg(a, 0), sub = strArg(a, 1);
-        size_t pos = s.find(sub);
-        return num(pos == Str::npos ? 0 : static_cast<int64_t>(pos) + 1);
-    });
+void v8::registerStrings(Interpreter& in) {
     defineFunction(in, "СтрНайти", "StrFind", 2, 5, [](Interpreter&, Args a) {
         Str s = strArg(a, 0), sub = strArg(a, 1);
         bool fromEnd = given(a, 2) && isEnumValue(a[2], U"СКонца");
@@ -143,13 +54,6 @@ void registerStringFunctions(Interpreter& in) {
         }
         return num(0);
     });
-    defineFunction(in, "СтрЗаменить", "StrReplace", 3, 3, [](Interpreter& i, Args a) {
-        return str(replaceAll(i, strArg(a, 0), strArg(a, 1), strArg(a, 2)));
-    });
-    defineFunction(in, "ВРег", "Upper", 1, 1,
-                   [](Interpreter&, Args a) { return str(upper(strArg(a, 0))); });
-    defineFunction(in, "НРег", "Lower", 1, 1,
-                   [](Interpreter&, Args a) { return str(lower(strArg(a, 0))); });
     defineFunction(in, "ТРег", "Title", 1, 1,
                    [](Interpreter&, Args a) { return str(titleCase(strArg(a, 0))); });
     defineFunction(in, "Символ", "Char", 1, 1, [](Interpreter&, Args a) {
@@ -164,26 +68,10 @@ void registerStringFunctions(Interpreter& in) {
         return num(static_cast<int64_t>(s[static_cast<size_t>(pos - 1)]));
     });
     defineFunction(in, "ПустаяСтрока", "IsBlankString", 1, 1, [](Interpreter&, Args a) {
-        for (char32_t c : strArg(a, 0))
-            if (!isBlank(c)) return Value::boolean(false);
-        return Value::boolean(true);
+        return Value::boolean(isBlankText(strArg(a, 0)));
     });
     defineFunction(in, "СтрЧислоСтрок", "StrLineCount", 1, 1, [](Interpreter&, Args a) {
         return num(static_cast<int64_t>(splitLines(strArg(a, 0)).size()));
-    });
-    defineFunction(in, "СтрПолучитьСтроку", "StrGetLine", 2, 2, [](Interpreter&, Args a) {
-        std::vector<Str> lines = splitLines(strArg(a, 0));
-        int64_t n = intArg(a, 1);
-        if (n < 1 || static_cast<size_t>(n) > lines.size()) return str(Str());
-        return str(lines[static_cast<size_t>(n - 1)]);
-    });
-    defineFunction(in, "СтрЧислоВхождений", "StrOccurrenceCount", 2, 2, [](Interpreter&, Args a) {
-        Str s = strArg(a, 0), sub = strArg(a, 1);
-        if (sub.empty()) return num(0);
-        int64_t count = 0;
-        for (size_t pos = s.find(sub); pos != Str::npos; pos = s.find(sub, pos + sub.size()))
-            ++count;
-        return num(count);
     });
     defineFunction(in, "СтрРазделить", "StrSplit", 2, 3, [](Interpreter&, Args a) {
         Str s = strArg(a, 0), separators = strArg(a, 1);

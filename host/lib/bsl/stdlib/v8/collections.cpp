@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/library.h"
 
 namespace bsl {
 namespace {
@@ -29,24 +30,6 @@ Str trimmed(const Str& s) {
 }
 
 } // namespace
-
-int sortCompare(const Value& a, const Value& b) {
-    if (a.kind() != b.kind())
-        return static_cast<int>(a.kind()) < static_cast<int>(b.kind()) ? -1 : 1;
-    switch (a.kind()) {
-    case Value::Kind::Boolean:
-    case Value::Kind::Number:
-    case Value::Kind::String:
-    case Value::Kind::Date:
-        return compareValues(a, b);
-    case Value::Kind::Object: {
-        int c = presentation(a).compare(presentation(b));
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
 
 // ---- Массив --------------------------------------------------------------
 
@@ -352,7 +335,7 @@ const ClassInfo& MapObject::cls() {
 
 // ---- registration ----------------------------------------------------------
 
-void registerArray(Interpreter& in) {
+void v8::registerArray(Interpreter& in) {
     in.globals().addType(ArrayObject::cls().type(), [](Interpreter& host, Args a) {
         // Новый Массив(3) or Новый Массив(2, 3): nested arrays of Неопределено
         std::vector<size_t> sizes;
@@ -383,7 +366,7 @@ void registerArray(Interpreter& in) {
     });
 }
 
-void registerStructure(Interpreter& in) {
+void v8::registerStructure(Interpreter& in) {
     in.globals().addType(KeyValueObject::cls().type());
     in.globals().addType(StructureObject::cls().type(), [](Interpreter&, Args a) {
         auto s = std::make_shared<StructureObject>();
@@ -407,7 +390,7 @@ void registerStructure(Interpreter& in) {
     });
 }
 
-void registerMap(Interpreter& in) {
+void v8::registerMap(Interpreter& in) {
     in.globals().addType(MapObject::cls().type(), [](Interpreter&, Args) {
         return Value::object(std::make_shared<MapObject>());
     });
