@@ -255,10 +255,14 @@ template <class T> void describeEntry(ClassInfo& c) {
                                   return flag(refTypeCode(*group) == refTypeCode(r->id()) &&
                                               inGroup(r->infobase(), r->id(), *group));
                               })
-        .template function<T>("Вид", "Kind", 0, 0, [](T& o, Interpreter&, Args) {
-            Reference* r = entryOf(o);
-            const Catalog* kind = r ? r->catalog() : nullptr;
-            return Value::string(kind ? kind->name : Str());
+        .template function<T>("Вид", "Kind", 0, 0,
+                              [](T& o, Interpreter&, Args) {
+                                  Reference* r = entryOf(o);
+                                  const Catalog* kind = r ? r->catalog() : nullptr;
+                                  return Value::string(kind ? kind->name : Str());
+                              })
+        .template function<T>("ПолучитьАтрибут", "GetAttrib", 1, 1, [](T& o, Interpreter&, Args a) {
+            return attribute(o, strArg(a, 0));
         });
 }
 
@@ -287,6 +291,14 @@ public:
 };
 
 } // namespace
+
+Value attribute(Object& o, const Str& name) {
+    Value out;
+    // assumption (docs/infobase.md, "The infobase in 7.7"): the text.
+    if (!o.getDynamic(foldName(name), out))
+        raise(u("Поле агрегатного объекта не обнаружено (") + name + U")");
+    return out;
+}
 
 void describeCatalogValue(ClassInfo& c) {
     describeEntry<Reference>(c);
@@ -358,9 +370,12 @@ void describeEnumValue(ClassInfo& c) {
 
 void describeEnumManager(ClassInfo& c) {
     using M = EnumManager;
-    c.function<M>(
-         "КоличествоЗначений", "ValuesCount", 0, 0,
-         [](M& m, Interpreter&, Args) { return num(static_cast<int64_t>(m.enum_.values.size())); })
+    c.function<M>("ПолучитьАтрибут", "GetAttrib", 1, 1,
+                  [](M& m, Interpreter&, Args a) { return attribute(m, strArg(a, 0)); })
+        .function<M>("КоличествоЗначений", "ValuesCount", 0, 0,
+                     [](M& m, Interpreter&, Args) {
+                         return num(static_cast<int64_t>(m.enum_.values.size()));
+                     })
         .function<M>("ЗначениеПоНомеру", "ValueByNumber", 1, 1,
                      [](M& m, Interpreter&, Args a) {
                          int64_t i = intArg(a, 0);

@@ -22,4 +22,8 @@ Value makeCatalogObject(const std::shared_ptr<Infobase>& ib, const Catalog& c);
 // The manager Перечисление.X.
 Value makeEnumManager(const std::shared_ptr<Infobase>& ib, const Enumeration& e);
 
+// ПолучитьАтрибут(Имя) of the 7.7 objects: the property of that name, else
+// the platform's error naming it.
+Value attribute(Object& o, const Str& name);
+
 } // namespace bsl::infobase::v77
