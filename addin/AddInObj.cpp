@@ -21,8 +21,6 @@ std::atomic<long> ServerCounts::factoryRefs{0};
 
 namespace {
 
-TransportFactory g_transportFactory = &makeHttpTransport;
-
 constexpr LONG kPropertyCount = 5;
 constexpr LONG kMethodCount = 11;
 
@@ -43,18 +41,15 @@ std::u16string messageOf(std::exception_ptr error) {
 
 } // namespace
 
-void setTransportFactory(TransportFactory factory) {
-    g_transportFactory = factory ? factory : &makeHttpTransport;
-}
-
 // Lifetime
 
-IUnknown* AddInObject::create(IUnknown* outer) {
-    auto* object = new (std::nothrow) AddInObject(outer);
+IUnknown* AddInObject::create(IUnknown* outer, TransportFactory makeTransport) {
+    auto* object = new (std::nothrow) AddInObject(outer, makeTransport);
     return object ? &object->inner_ : nullptr;
 }
 
-AddInObject::AddInObject(IUnknown* outer) {
+AddInObject::AddInObject(IUnknown* outer, TransportFactory makeTransport)
+    : makeTransport_(makeTransport) {
     inner_.self = this;
     outer_ = outer ? outer : &inner_;
     ++ServerCounts::liveObjects;
@@ -117,7 +112,7 @@ HRESULT STDMETHODCALLTYPE AddInObject::Init(IDispatch* connection) {
     // A second Init frees the first member object before making the next.
     vk_object.reset();
     try {
-        vk_object = std::make_unique<T_vk_object>(g_transportFactory());
+        vk_object = std::make_unique<T_vk_object>(makeTransport_());
     } catch (...) {
         // Without a member object every member call fails cleanly.
         return E_OUTOFMEMORY;
@@ -349,7 +344,7 @@ HRESULT STDMETHODCALLTYPE AddInObject::Invoke(DISPID, REFIID, LCID, WORD, DISPPA
 // Class factory
 
 ClassFactory& ClassFactory::instance() {
-    static ClassFactory factory;
+    static ClassFactory factory(&makeHttpTransport);
     return factory;
 }
 
@@ -376,7 +371,7 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID r
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    IUnknown* created = AddInObject::create(outer);
+    IUnknown* created = AddInObject::create(outer, makeTransport_);
     if (!created) return E_UNEXPECTED;
     const HRESULT hr = created->QueryInterface(riid, object);
     created->Release(); // nobody holding it after a failed query destroys it

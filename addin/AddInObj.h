@@ -26,14 +26,18 @@ struct ServerCounts {
     static std::atomic<long> factoryRefs; // references to the class factory
 };
 
+// Makes the transport of each new member object.
+using TransportFactory = std::unique_ptr<Transport> (*)();
+
 class AddInObject final : public IInitDone,
                           public ILanguageExtender,
                           public ISupportErrorInfo,
                           public IDispatch {
 public:
     // Creates an object, aggregated under outer when one is given, and returns
-    // its own (non-delegating) IUnknown with one reference.
-    static IUnknown* create(IUnknown* outer);
+    // its own (non-delegating) IUnknown with one reference. Each Init gives
+    // its member object a transport from makeTransport.
+    static IUnknown* create(IUnknown* outer, TransportFactory makeTransport);
 
     // IUnknown: delegates to the outer object when aggregated.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
@@ -79,11 +83,13 @@ public:
     // The single error path: passes a message to the host's error log.
     void ReportError(const std::u16string& message);
 
-    // The member object, for the test host's internal entry.
+    // The member object, for the mailing benchmark's measure of the request
+    // (bench/mailing). Tests reach the members as a script does, through a
+    // class factory with transports of their own.
     T_vk_object* memberObject() { return vk_object.get(); }
 
 private:
-    explicit AddInObject(IUnknown* outer);
+    AddInObject(IUnknown* outer, TransportFactory makeTransport);
     ~AddInObject();
 
     // The object's own IUnknown, which an aggregating outer object holds.
@@ -98,6 +104,7 @@ private:
 
     Inner inner_;
     IUnknown* outer_;
+    TransportFactory makeTransport_;
     std::atomic<ULONG> refs_{1};
 
     // Host interfaces and the member object.
@@ -109,27 +116,30 @@ private:
     std::unique_ptr<T_vk_object> vk_object;
 };
 
+// The class factory. The library's own (instance()) gives its objects the
+// HTTP(S) transport; a host that drives the members without a network (the
+// tests) makes one with a transport of its own.
 class ClassFactory final : public IClassFactory {
 public:
+    explicit ClassFactory(TransportFactory makeTransport) : makeTransport_(makeTransport) {}
+    ~ClassFactory() = default;
+    ClassFactory(const ClassFactory&) = delete;
+    ClassFactory& operator=(const ClassFactory&) = delete;
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
-    static ClassFactory& instance(); // created when the library loads
+    static ClassFactory& instance(); // the library's, created when it loads
 
 private:
-    ClassFactory() = default;
-    ~ClassFactory() = default;
+    TransportFactory makeTransport_;
 };
 
 // Registration under HKEY_CLASSES_ROOT, with the module's own path.
 HRESULT registerServer();
 HRESULT unregisterServer();
-
-// The transport that new member objects get; tests replace it.
-using TransportFactory = std::unique_ptr<Transport> (*)();
-void setTransportFactory(TransportFactory factory);
 
 } // namespace nomvex

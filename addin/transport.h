@@ -16,12 +16,16 @@
 
 namespace nomvex {
 
+// The proxy as the script sets it: the fields of the HTTP client's
+// ProxySettings (nomvex/http/proxy_settings.h), under the same names, in the
+// script's UTF-16.
 struct ProxySettings {
     std::u16string server; // empty: direct connection
-    LONG port = 0;
+    int port = 0;
     std::u16string user;
     std::u16string password;
-    bool basicAuthentication = false;
+    // Whether Basic may answer the proxy's 407: a user name that is not blank.
+    bool basicAllowed = false;
 };
 
 class Transport {

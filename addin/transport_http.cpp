@@ -16,7 +16,7 @@ public:
         settings.port = proxy.port;
         settings.user = text::toUtf8(proxy.user);
         settings.password = text::toUtf8(proxy.password);
-        settings.basicAllowed = proxy.basicAuthentication;
+        settings.basicAllowed = proxy.basicAllowed;
         client_.setProxy(settings);
     }
     void setFollowRedirects(bool follow) override { client_.setFollowRedirects(follow); }

@@ -22,7 +22,8 @@ const std::array<T_vk_object::Handler, 11> T_vk_object::methods = {
 
 namespace {
 
-constexpr std::u16string_view kPasswordElement = u"password";
+// The gateway's password, as an element or an attribute.
+constexpr std::u16string_view kPassword = u"password";
 constexpr std::u16string_view kMask = u"********";
 
 std::u16string number(long long value) {
@@ -138,8 +139,7 @@ std::u16string T_vk_object::post() {
     xml::Request& request = activeRequest();
     const std::string body = request.serialize();
     // The password never reaches the disk in the clear.
-    if (testmode == 1)
-        writeTestFile(u"req.xml", request.serialize(UpChild, kPasswordElement, kMask));
+    if (testmode == 1) writeTestFile(u"req.xml", request.serializeMasked(kPassword, kMask));
     const std::u16string url = ParamAsString(0);
 
     std::string answer;
@@ -314,7 +314,7 @@ std::u16string T_vk_object::meth3(TMode mode) {
             proxy_.user = ParamAsString(3);
             transport_->setProxy(proxy_);
             proxy_.password = ParamAsString(4);
-            proxy_.basicAuthentication = !text::trimControls(proxy_.user).empty();
+            proxy_.basicAllowed = !text::trimControls(proxy_.user).empty();
             transport_->setProxy(proxy_);
         } else {
             proxy_ = ProxySettings{};

@@ -35,7 +35,7 @@ public:
     static const std::array<Handler, 5> properties;
     static const std::array<Handler, 11> methods;
 
-    explicit T_vk_object(std::unique_ptr<Transport> transport = makeHttpTransport());
+    explicit T_vk_object(std::unique_ptr<Transport> transport);
     ~T_vk_object();
     T_vk_object(const T_vk_object&) = delete;
     T_vk_object& operator=(const T_vk_object&) = delete;
@@ -49,12 +49,9 @@ public:
     std::u16string ParamAsString(std::int32_t index);
     std::int32_t ParamAsInteger(std::int32_t index);
 
-    // The second half of `Пост`, from a completed exchange on: closes the
-    // request document, replaces the answer document by the parsed body, and
-    // in test mode writes the answer file. Returns "1" or the failure's text.
-    std::u16string acceptAnswer(std::string_view body);
-
-    // The bytes `Пост` would send now; fails as `Пост` would without a document.
+    // The bytes `Пост` would send now; fails as `Пост` would without a
+    // document. For a host that measures the document (the mailing
+    // benchmark); the tests read it through `Пост`.
     std::string serializedRequest();
 
     // prop1..prop5: ТестовыйРежим, КоличествоДетей2, КоличествоДетей, " ", КоличествоДетей1
@@ -80,12 +77,6 @@ public:
     std::u16string meth10(TMode mode);
     std::u16string meth11(TMode mode);
 
-    // Read-only views for tests and diagnostics.
-    std::int32_t testMode() const { return testmode; }
-    const ProxySettings& proxy() const { return proxy_; }
-    bool followsRedirects() const { return followRedirects_; }
-    const std::u16string& libraryFolder() const { return libraryFolder_; }
-
 private:
     enum class RequestState { none, open, closed };
     enum class AnswerState { none, parsed, unparsed };
@@ -94,6 +85,10 @@ private:
     const xml::Answer& activeAnswer() const;
     void readAttribute(const xml::Node& node, const std::u16string& name);
     std::u16string post(); // the body of `Пост`
+    // The second half of `Пост`, from a completed exchange on: closes the
+    // request document, replaces the answer document by the parsed body, and
+    // in test mode writes the answer file. Returns "1" or the failure's text.
+    std::u16string acceptAnswer(std::string_view body);
 
     // Document state.
     std::optional<xml::Request> XMLDoc;

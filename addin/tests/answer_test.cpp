@@ -195,6 +195,40 @@ TEST_F(Answer, NodeKindsAndTheirNames) {
     EXPECT_EQ(lastReport(addin), u"Element \"a\" does not contain a single text node");
 }
 
+// An element's text is its text and CDATA pieces joined: comments and
+// instructions beside them carry none, so a refusal cut up by them still
+// reads as the gateway wrote it.
+TEST_F(Answer, TextJoinsItsPiecesAndSkipsComments) {
+    const struct {
+        const char* element;
+        const char16_t* text;
+    } cases[] = {
+        {"<descr>Неверный <!-- x -->пароль</descr>", u"Неверный пароль"},
+        {"<descr><!--a-->Неверный<!--b--> пароль<!--c--></descr>", u"Неверный пароль"},
+        {"<descr>a<![CDATA[<b>]]>c</descr>", u"a<b>c"},
+        {"<descr><![CDATA[x]]><![CDATA[y]]></descr>", u"xy"},
+        {"<descr>a<?pi skipped?>b</descr>", u"ab"},
+        {"<descr><!-- only a comment --></descr>", u""},
+        {"<descr>1&amp;2&#x41;</descr>", u"1&2A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        AddIn addin;
+        ASSERT_EQ(addin.answer(std::string("<data><code>0</code>") + c.element + "</data>"), u"1");
+        EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"descr", u""}), c.text);
+        addin->text(u"ЗадатьРодительскуюНоду", {u"data"});
+        EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"descr", u"", -1}), c.text);
+        addin->text(u"ЗадатьДочернююНоду", {0, u""});
+        EXPECT_EQ(addin->text(u"ПолучитьДочернююНоду", {u"", u"", 0}), u"0");
+    }
+
+    // Text beside an element child still fails, naming the element.
+    AddIn addin;
+    ASSERT_EQ(addin.answer("<data><descr>a<!--c--><b/>c</descr></data>"), u"1");
+    addin->call(u"ПолучитьНоду", {u"descr", u""});
+    EXPECT_EQ(lastReport(addin), u"Element \"descr\" does not contain a single text node");
+}
+
 TEST_F(Answer, NamesAreExactAndNamespaceAware) {
     AddIn addin;
     addin.answer("<s:data xmlns:s=\"urn:SMS\" xmlns:o=\"urn:other\">"
@@ -247,21 +281,18 @@ TEST_F(Answer, Encodings) {
     }
 }
 
-TEST_F(Answer, EntitiesStayInside) {
-    AddIn addin;
-    // Internal entities expand; external ones are never fetched.
-    ASSERT_EQ(addin.answer("<!DOCTYPE data [<!ENTITY who \"мир\">]><data><t>&who;</t></data>"),
-              u"1");
-    EXPECT_EQ(addin->text(u"ПолучитьНоду", {u"t", u""}), u"мир");
-
-    const std::u16string external =
-        addin.answer("<!DOCTYPE data [<!ENTITY secret SYSTEM "
-                     "\"file:///etc/passwd\">]><data><t>&secret;</t></data>");
-    if (external == u"1") {
-        const std::u16string text = addin->text(u"ПолучитьНоду", {u"t", u""});
-        EXPECT_EQ(text.find(u"root:"), std::u16string::npos) << "file contents leaked";
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
     }
+    return out;
+}
 
+// The gateway never declares a document type: any declaration is refused
+// before its subset is parsed, with its defaults, entities and expansions.
+TEST_F(Answer, DocumentTypeDeclarationsAreRefused) {
     std::string laughs = "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
     std::string previous = "a";
     for (char name = 'b'; name <= 'k'; ++name) {
@@ -272,7 +303,47 @@ TEST_F(Answer, EntitiesStayInside) {
         previous = std::string(1, name);
     }
     laughs += "]><d>&k;</d>";
-    EXPECT_NE(addin.answer(laughs), u"1") << "entity expansion is limited";
+    std::string defaults = "<!DOCTYPE data [<!ATTLIST e";
+    for (int i = 0; i < 2000; ++i)
+        defaults += " d" + std::to_string(i) + " CDATA 'x'";
+    defaults += ">]><data><e/><e/><e/></data>";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"an internal entity", "<!DOCTYPE data [<!ENTITY who \"мир\">]><data><t>&who;</t></data>"},
+        {"an external entity",
+         "<!DOCTYPE data [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]><data><t>&secret;</t>"
+         "</data>"},
+        {"an external subset", "<!DOCTYPE data SYSTEM \"http://127.0.0.1:1/d.dtd\"><data/>"},
+        {"nested entities", laughs},
+        {"attribute defaults", defaults},
+        {"after the declaration, a comment and an instruction",
+         "<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<!DOCTYPE data><data/>"},
+        {"in UTF-16", utf16le("<!DOCTYPE data><data/>")},
+        {"in windows-1251",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><!DOCTYPE data []><data/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddIn addin;
+        EXPECT_EQ(addin.answer(c.bytes),
+                  u"Ошибка разбора XML: в ответе объявление типа документа (DOCTYPE), такие "
+                  u"ответы не принимаются");
+        addin->call(u"ПолучитьНоду", {u"t", u""});
+        EXPECT_EQ(lastReport(addin), u"No active document");
+    }
+
+    // Where the scan before parsing cannot read the bytes, the parser refuses
+    // the declaration itself (or the encoding).
+    std::string ucs4;
+    for (char c : std::string("<!DOCTYPE d [<!ENTITY a 'x'>]><d>&a;</d>"))
+        ucs4 += std::string(1, c) + std::string(3, '\0');
+    AddIn addin;
+    EXPECT_NE(addin.answer(ucs4), u"1");
+
+    // Markup that only looks like one is no declaration.
+    EXPECT_EQ(addin.answer("<data><!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE y>]]></data>"), u"1");
 }
 
 TEST_F(Answer, CursorOutlivesTheAnswer) {
@@ -317,25 +388,20 @@ std::string withAttributes(std::size_t count, char quote = '"') {
     return tag + "/>";
 }
 
-std::string utf16le(const std::string& ascii) {
-    std::string out = "\xFF\xFE";
-    for (char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
-
 // What parsing may cost is bounded before libxml2 pays it: attributes per
-// element (its duplicate check is quadratic in them, and a tag may hide in
-// an entity, written out or as character references), and the elements and
-// attributes of the whole tree.
+// element (its duplicate check is quadratic in them), the elements and
+// attributes of the whole tree, and every node of any kind.
 TEST_F(Answer, ParsingCostIsBounded) {
     xml::AnswerLimits limits;
     limits.elements = 50;
     limits.attributes = 100;
     limits.attributesPerElement = 8;
+    limits.nodes = 120;
     const std::u16string perElement = u"Ошибка разбора XML: у элемента больше 8 атрибутов";
+    const std::u16string nodes = u"Ошибка разбора XML: в ответе больше 120 узлов";
+    const std::u16string doctype =
+        u"Ошибка разбора XML: в ответе объявление типа документа (DOCTYPE), такие ответы не "
+        u"принимаются";
     std::string manyElements = "<data>";
     for (int i = 0; i < 49; ++i) // and the root: 50
         manyElements += "<n/>";
@@ -344,6 +410,21 @@ TEST_F(Answer, ParsingCostIsBounded) {
     for (int i = 0; i < 13; ++i)
         manyAttributes += withAttributes(8);
     manyAttributes += "</data>";
+    // The root and 119 nodes of one kind: 120; one more is over.
+    auto root = [](const std::string& node, int count) {
+        std::string out = "<data>";
+        for (int i = 0; i < count; ++i)
+            out += node;
+        return out + "</data>";
+    };
+    std::string namespaces = "<data>";
+    for (int i = 0; i < 13; ++i) {
+        namespaces += "<e";
+        for (int n = 0; n < 8; ++n)
+            namespaces += " xmlns:p" + std::to_string(n) + "=\"urn:" + std::to_string(n) + "\"";
+        namespaces += "/>";
+    }
+    namespaces += "</data>";
     const struct {
         const char* what;
         std::string bytes;
@@ -358,22 +439,31 @@ TEST_F(Answer, ParsingCostIsBounded) {
          "<data><!-- <x a= b= c= d= e= f= g= h= i=> --><![CDATA[<x a= b= c= d= e= f= g= h= i=>]]>"
          "<?pi a= b= c= d= e= f= g= h= i= ?></data>",
          u""},
-        {"in an entity",
-         "<!DOCTYPE data [<!ENTITY t '" + withAttributes(9, '"') + "'>]><data>&t;</data>",
-         perElement},
-        {"in an entity, by character references",
-         "<!DOCTYPE data [<!ENTITY t \"&#60;e a0&#61;'' a1&#61;'' a2&#61;'' a3&#61;'' "
-         "a4&#61;'' a5&#61;'' a6&#61;'' a7&#61;'' a8&#61;''/&#62;\">]><data>&t;</data>",
-         perElement},
+        {"in an entity: no DTD at all",
+         "<!DOCTYPE data [<!ENTITY t '" + withAttributes(9, '"') + "'>]><data>&t;</data>", doctype},
         {"in UTF-16", utf16le("<data>" + withAttributes(9) + "</data>"), perElement},
-        {"defaulted by the DTD",
+        {"defaulted by the DTD: no DTD at all",
          "<!DOCTYPE data [<!ATTLIST e d0 CDATA 'x' d1 CDATA 'x' d2 CDATA 'x' d3 CDATA 'x' d4 "
          "CDATA 'x' d5 CDATA 'x' d6 CDATA 'x' d7 CDATA 'x' d8 CDATA 'x'>]><data><e/></data>",
-         perElement},
+         doctype},
         {"50 elements", manyElements, u""},
         {"51 elements", manyElements.substr(0, manyElements.size() - 7) + "<n/></data>",
          u"Ошибка разбора XML: в ответе больше 50 элементов"},
         {"104 attributes", manyAttributes, u"Ошибка разбора XML: в ответе больше 100 атрибутов"},
+        {"104 namespace declarations", namespaces,
+         u"Ошибка разбора XML: в ответе больше 100 атрибутов"},
+        {"119 comments", root("<!---->", 119), u""},
+        {"120 comments", root("<!---->", 120), nodes},
+        {"120 instructions", root("<?p?>", 120), nodes},
+        {"120 CDATA sections between elements", root("<![CDATA[x]]><!---->", 60), nodes},
+        {"text pieces between comments", root("x<!---->", 60), nodes},
+        {"one text in many pieces is one node",
+         root("&amp;&#65;&lt;", 2000) + "<!--" + std::string(50000, 'c') + "-->", u""},
+        {"60 comments", root("<!---->", 60), u""},
+        {"60 comments and the whitespace between them, counted before it is dropped",
+         root("\n<!---->", 60), nodes},
+        {"elements and attributes are nodes too", root(withAttributes(1), 49) + "", u""},
+        {"one more", root(withAttributes(1) + "<!---->", 40), nodes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

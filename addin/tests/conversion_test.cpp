@@ -107,7 +107,7 @@ std::optional<std::u16string> asText(AddIn& addin, const Arg& value) {
         EXPECT_EQ(reports[0].description, u"Параметр номер 2 не может быть преобразован в строку.");
         return std::nullopt;
     }
-    const std::string xml = addin.member().serializedRequest();
+    const std::string xml = addin.request();
     if (xml.find("<e/>") != std::string::npos) return u"";
     const auto begin = xml.find("<e>") + 3;
     return u16(xml.substr(begin, xml.find("</e>") - begin));

@@ -1,8 +1,11 @@
 // Member lookup, counts and the dispatch rules of ILanguageExtender.
 
 #include "fixture.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace nomvex::test {
 namespace {
@@ -176,22 +179,34 @@ TEST_F(Dispatch, PropertyReadsAndIgnoredWrites) {
     EXPECT_TRUE(addin->takeReports().empty());
 }
 
+// Whether test mode is on: `Пост` then writes the request file.
+bool writesTestFiles(AddIn& addin) {
+    const std::filesystem::path file(platform::testModeFile(u"req.xml"));
+    std::filesystem::remove(file);
+    addin->call(u"НачатьПодготовку", {u"d"});
+    addin.request();
+    return std::filesystem::exists(file);
+}
+
 TEST_F(Dispatch, TestModeTakesOnlyOne) {
     AddIn addin;
+    EXPECT_FALSE(writesTestFiles(addin)) << "off at creation";
     const struct {
         Arg value;
-        std::int32_t stored;
-    } cases[] = {{Arg(1), 1}, {Arg(u"1"), 1}, {Arg(0), 0}, {Arg(u"True"), 1}, {Arg(7), 7}};
+        bool on;
+    } cases[] = {{Arg(1), true},       {Arg(u"1"), true}, {Arg(0), false},
+                 {Arg(u"True"), true}, {Arg(7), false},   {Arg(-1), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(addin->set(u"TestMode", c.value), S_OK);
-        EXPECT_EQ(addin.member().testMode(), c.stored);
+        EXPECT_EQ(writesTestFiles(addin), c.on);
     }
+    EXPECT_EQ(addin->set(u"TestMode", Arg(1)), S_OK);
     VARIANT yes;
     VariantInit(&yes);
     yes.vt = VT_BOOL;
     yes.boolVal = VARIANT_TRUE;
     EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(yes)), S_OK);
-    EXPECT_EQ(addin.member().testMode(), -1) << "a Boolean true is -1: test mode stays off";
+    EXPECT_FALSE(writesTestFiles(addin)) << "a Boolean true is -1: test mode goes off";
     EXPECT_TRUE(addin->takeReports().empty());
 }
 
@@ -223,7 +238,12 @@ TEST_F(Dispatch, PropertyWriteFailureIsPrefixed) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].description.rfind(u"Ошибка изменения свойства: ", 0), 0u)
         << u8(reports[0].description);
-    EXPECT_EQ(addin.member().testMode(), 0);
+    EXPECT_FALSE(writesTestFiles(addin));
+    // A failed write keeps the value before it.
+    EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(1)), S_OK);
+    EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(u"abc")), S_FALSE);
+    EXPECT_EQ(addin->takeReports().size(), 1u);
+    EXPECT_TRUE(writesTestFiles(addin));
 }
 
 TEST_F(Dispatch, PropertyReadFailureIsPrefixedAndLeavesTheHostsValue) {

@@ -7,6 +7,7 @@
 #include "driver/object.h"
 #include "Nomvex.h"
 #include "AddInObj.h"
+#include "fixture.h"
 #include "ole/com_ptr.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST_F(DriverTest, ConnectionKeepsReportsWithoutASinkAndRecordsWhatWasAsked) {
 // The mailing the demonstration and the benchmark send: the request as the
 // send form builds it, in its element order, and the answer read back.
 TEST_F(DriverTest, MailingBuildsTheSendFormsRequest) {
-    auto object = driver::Object::create(*factory_.get(), connection_);
+    ScriptedExchange::reset();
+    auto object = driver::Object::create(scriptedClassFactory(), connection_);
     driver::Mailing mailing;
     mailing.login = u"demo";
     mailing.password = u"secret";
@@ -126,19 +128,24 @@ TEST_F(DriverTest, MailingBuildsTheSendFormsRequest) {
     mailing.number = [](std::size_t i) { return i == 0 ? std::u16string(u"+7900") : u"+7901"; };
     driver::prepareMailing(object, mailing, u"check");
     EXPECT_TRUE(reports_.empty());
-    auto& member = *static_cast<AddInObject*>(&object.initDone())->memberObject();
-    EXPECT_EQ(member.serializedRequest(),
+    ScriptedExchange::steps.push_back(
+        {"<answer><code>1</code><allRecivers> 2 </allRecivers></answer>", std::nullopt});
+    EXPECT_EQ(driver::post(object, u"https://gw.test/send.xml"), u"1");
+    ASSERT_EQ(ScriptedExchange::posted.size(), 1u);
+    EXPECT_EQ(ScriptedExchange::posted[0].url, u"https://gw.test/send.xml");
+    EXPECT_EQ(ScriptedExchange::posted[0].body,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<data><login>demo</login><password>secret</password><app>1C</app>"
               "<source>Nomvex</source><action>check</action><channel>0</channel>"
               "<text>Привет &amp; пока</text><to number=\"+7900\"/><to number=\"+7901\"/>"
               "</data>\n");
-
-    member.acceptAnswer("<answer><code>1</code><allRecivers> 2 </allRecivers></answer>");
     EXPECT_EQ(driver::answerElement(object, u"code"), u"1");
     EXPECT_EQ(driver::answerElement(object, u"allRecivers"), u" 2 ");
-    // Without a gateway the post fails with a text, not "1".
-    EXPECT_NE(driver::post(object, u"http://127.0.0.1:1/send.xml"), u"1");
+    // A post that does not complete gives its failure's text, not "1".
+    driver::prepareMailing(object, mailing, u"send");
+    EXPECT_EQ(driver::post(object, u"https://gw.test/send.xml"), u"no scripted answer");
+    EXPECT_TRUE(reports_.empty());
+    ScriptedExchange::reset();
 }
 
 } // namespace

@@ -43,17 +43,32 @@ std::unique_ptr<Transport> makeScriptedTransport() {
     return std::make_unique<ScriptedTransport>();
 }
 
+ClassFactory& scriptedClassFactory() {
+    static ClassFactory factory(&makeScriptedTransport);
+    return factory;
+}
+
 AddIn::AddIn(bool withErrorLog) : connection_(driver::Offers{.errorLog = withErrorLog}) {
-    setTransportFactory(&makeScriptedTransport);
-    ole::ComPtr<IClassFactory> factory;
-    EXPECT_EQ(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put()), S_OK);
-    object_.emplace(driver::Object::create(*factory.get(), connection_));
+    object_.emplace(driver::Object::create(scriptedClassFactory(), connection_));
     client_.emplace(ole::ComPtr<ILanguageExtender>::share(&object_->extender()), connection_);
 }
 
-T_vk_object& AddIn::member() {
-    // Not aggregated: the IInitDone pointer is the object itself.
-    return *static_cast<AddInObject*>(init())->memberObject();
+std::u16string AddIn::answer(std::string_view body) {
+    client_->call(u"НачатьПодготовку", {u"answer"});
+    ScriptedExchange::steps.push_front({std::string(body), std::nullopt});
+    const std::u16string result = client_->text(u"Пост", {u"http://gateway.test/answer"});
+    // The test's own post: not one of the exchanges the test looks at.
+    if (!ScriptedExchange::posted.empty()) ScriptedExchange::posted.pop_back();
+    return result;
+}
+
+std::string AddIn::request() {
+    ScriptedExchange::steps.push_front({"", u"not sent: the test reads the request"});
+    client_->text(u"Пост", {u"http://gateway.test/request"});
+    if (ScriptedExchange::posted.empty()) return {};
+    std::string body = std::move(ScriptedExchange::posted.back().body);
+    ScriptedExchange::posted.pop_back();
+    return body;
 }
 
 void LeakCheck::SetUp() {

@@ -1,5 +1,6 @@
-// One add-in object created through the class factory and initialised with a
-// test connection, plus the member object's internal entry for answers.
+// One add-in object created through a class factory whose transports are
+// scripted, initialised with a test connection; answers and the request
+// document reach the test through `Пост`, as they reach a script.
 #pragma once
 
 #include "AddInObj.h"
@@ -44,6 +45,9 @@ struct ScriptedExchange {
 };
 std::unique_ptr<Transport> makeScriptedTransport();
 
+// The add-in's class factory with scripted transports.
+ClassFactory& scriptedClassFactory();
+
 class AddIn {
 public:
     explicit AddIn(bool withErrorLog = true);
@@ -54,10 +58,15 @@ public:
     Client* operator->() { return &*client_; }
     Connection& connection() { return connection_; }
     IInitDone* init() { return &object_->initDone(); }
-    T_vk_object& member();
 
-    // Hands the member object an answer, as a completed exchange does.
-    std::u16string answer(std::string_view body) { return member().acceptAnswer(body); }
+    // A new request posted with `Пост` and answered with body: returns
+    // `Пост`'s result ("1" or the parser's message).
+    std::u16string answer(std::string_view body);
+
+    // The bytes `Пост` sends for the open request document, read through a
+    // post that fails before its exchange completes, so the document and the
+    // answer stay as they were.
+    std::string request();
 
 private:
     Connection connection_;

@@ -42,7 +42,7 @@ TEST_F(Frame, FactoryCreatesIndependentObjects) {
     AddIn first, second;
     first->call(u"НачатьПодготовку", {u"one"});
     second->call(u"НачатьПодготовку", {u"two"});
-    EXPECT_NE(first.member().serializedRequest(), second.member().serializedRequest());
+    EXPECT_NE(first.request(), second.request());
     first->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
     EXPECT_EQ(first->takeReports().size(), 0u);
     second.answer("<x/>");

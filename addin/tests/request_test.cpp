@@ -34,7 +34,7 @@ TEST_F(Request, FlatDocumentWithTextsAndOneAttribute) {
     addin->call(u"ДобавитьНоду", {u"noattr2", u"t", u"", u"value"});
     addin->call(u"AddNode", {u"q", u"", u"a", u"\"'<&>"});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(addin.member().serializedRequest(),
+    EXPECT_EQ(addin.request(),
               std::string(kDeclaration) +
                   "<data><login>x</login><to number=\"123\"/><to number=\"456\"/>"
                   "<text>Привет &amp; &lt;пока&gt;</text><noattr>t</noattr><noattr2>t</noattr2>"
@@ -47,31 +47,32 @@ TEST_F(Request, NewDocumentReplacesTheOld) {
     addin->call(u"ДобавитьНоду", {u"a", u"1", u"", u""});
     addin->call(u"BeginSending", {u"root"});
     addin->call(u"ДобавитьНоду", {u"b", u"2", u"", u""});
-    EXPECT_EQ(addin.member().serializedRequest(),
-              std::string(kDeclaration) + "<root><b>2</b></root>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<root><b>2</b></root>\n");
 }
 
 TEST_F(Request, InvalidNamesFail) {
     AddIn addin;
     addin->call(u"НачатьПодготовку", {u"data"});
-    for (const char16_t* bad : {u"", u"1a", u"a b", u"<x>"}) {
+    for (const std::u16string& bad :
+         {std::u16string(), std::u16string(u"1a"), std::u16string(u"a b"), std::u16string(u"<x>"),
+          std::u16string(u"a\0b", 3)}) {
         SCOPED_TRACE(u8(bad));
         addin->call(u"ДобавитьНоду", {bad, u"t", u"", u""});
         EXPECT_EQ(addin->takeReports().size(), 1u);
-        if (*bad) { // an empty attribute name just means no attribute
+        if (!bad.empty()) { // an empty attribute name just means no attribute
             addin->call(u"ДобавитьНоду", {u"ok", u"t", bad, u"v"});
             EXPECT_EQ(addin->takeReports().size(), 1u) << "bad attribute name";
         }
     }
     // a bad attribute name fails after the element and its text were added
-    EXPECT_EQ(addin.member().serializedRequest(),
-              std::string(kDeclaration) + "<data><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) +
+                                   "<data><ok>t</ok><ok>t</ok><ok>t</ok><ok>t</ok></data>\n");
 
     // A bad root leaves a document with a declaration and no root; the old
     // root name no longer matches anything.
     addin->call(u"НачатьПодготовку", {u""});
     EXPECT_EQ(addin->takeReports().size(), 1u);
-    EXPECT_EQ(addin.member().serializedRequest(), kDeclaration);
+    EXPECT_EQ(addin.request(), kDeclaration);
     addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
     EXPECT_EQ(addin->takeReports().size(), 1u);
 }
@@ -83,9 +84,77 @@ TEST_F(Request, BadAttributeNameKeepsTheElementAndWhatFollows) {
     EXPECT_EQ(addin->takeReports().size(), 1u);
     addin->call(u"ДобавитьНоду", {u"last", u"z", u"", u""});
     EXPECT_TRUE(addin->takeReports().empty());
-    EXPECT_EQ(addin.member().serializedRequest(),
-              std::string(kDeclaration) +
-                  "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) +
+                                   "<data><withbadattr>t</withbadattr><last>z</last></data>\n");
+}
+
+// A text or attribute value with a character XML 1.0 cannot carry would
+// make the whole document not well-formed (or, for a NUL, cut the text):
+// `ДобавитьНоду` refuses it, naming the element, and adds nothing.
+TEST_F(Request, TextsXmlCannotCarryAreRefused) {
+    const char16_t lone_high[] = {u'a', 0xD800, u'b', 0};
+    const char16_t lone_low[] = {0xDC00, u'b', 0};
+    const char16_t reversed[] = {0xDC00, 0xD800, 0};
+    const char16_t high_at_end[] = {u'a', u'b', 0xDBFF, 0};
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char16_t* character;
+        int position;
+    } bad[] = {
+        {"NUL", std::u16string(u"СМС\0хвост", 9), u"U+0000", 4},
+        {"U+0001", u"\u0001", u"U+0001", 1},
+        {"bell", u"ab\u0007", u"U+0007", 3},
+        {"vertical tab", u"a\u000Bb", u"U+000B", 2},
+        {"form feed", u"a\u000C", u"U+000C", 2},
+        {"U+001F", u"\u001F", u"U+001F", 1},
+        {"U+FFFE", u"x\uFFFE", u"U+FFFE", 2},
+        {"U+FFFF", u"\uFFFF", u"U+FFFF", 1},
+        {"a lone high surrogate", lone_high, u"U+D800", 2},
+        {"a lone low surrogate", lone_low, u"U+DC00", 1},
+        {"a pair in the wrong order", reversed, u"U+DC00", 1},
+        {"a high surrogate at the end", high_at_end, u"U+DBFF", 3},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        AddIn addin;
+        addin->call(u"НачатьПодготовку", {u"data"});
+        addin->call(u"ДобавитьНоду", {u"login", u"x", u"", u""});
+        const std::u16string where = u" содержит символ " + std::u16string(c.character) +
+                                     u" (позиция " + u16(std::to_string(c.position)) +
+                                     u"), который нельзя передать в XML";
+
+        EXPECT_EQ(addin->call(u"ДобавитьНоду", {u"text", c.text, u"", u""}).type, VT_I4);
+        auto reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].description, u"Текст элемента \"text\"" + where);
+
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", c.text});
+        reports = addin->takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].description, u"Значение атрибута \"number\" элемента \"to\"" + where);
+
+        // Nothing was added; what is sent is well-formed.
+        EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><login>x</login></data>\n");
+    }
+
+    // What XML carries goes through unchanged.
+    const char16_t pair[] = {u'a', 0xD83D, 0xDE00, u'b', 0};
+    const std::u16string good[] = {u"tab\tlf\ncr\r", pair, u"\uD7FF\uE000\uFFFD", u" "};
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    for (const auto& text : good) {
+        addin->call(u"ДобавитьНоду", {u"text", text, u"", u""});
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", text});
+    }
+    EXPECT_TRUE(addin->takeReports().empty());
+    const std::string sent = addin.request();
+    EXPECT_NE(sent.find("<text>a\xF0\x9F\x98\x80"
+                        "b</text>"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("<text>\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD</text>"), std::string::npos)
+        << sent;
 }
 
 TEST_F(Request, NoDocumentYet) {
@@ -187,24 +256,33 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
     addin->call(u"НачатьПодготовку", {u"data"});
     addin->call(u"ДобавитьНоду", {u"login", u"user", u"", u""});
     addin->call(u"ДобавитьНоду", {u"password", u"секрет", u"", u""});
+    // Wherever the password stands: as an attribute too, on any element.
+    addin->call(u"ДобавитьНоду", {u"auth", u"", u"password", u"тайна"});
+    addin->call(u"ДобавитьНоду", {u"password", u"", u"password", u"пароль"});
+    addin->call(u"ДобавитьНоду", {u"password", u"", u"", u""});
     ScriptedExchange::steps.push_back(
         {"<data><code>1</code><descr>Готово</descr></data>", std::nullopt});
     EXPECT_EQ(addin->text(u"Пост", {u"http://gw/send.xml"}), u"1");
 
-    EXPECT_NE(ScriptedExchange::posted[0].body.find("<password>секрет</password>"),
-              std::string::npos)
+    EXPECT_EQ(ScriptedExchange::posted[0].body,
+              std::string(kDeclaration) +
+                  "<data><login>user</login><password>секрет</password>"
+                  "<auth password=\"тайна\"/><password password=\"пароль\"/><password/></data>\n")
         << "the gateway gets the password";
     const std::string written = readFile(requestFile);
     EXPECT_EQ(written, std::string(kDeclaration) +
-                           "<data><login>user</login><password>********</password></data>\n");
-    EXPECT_EQ(written.find("секрет"), std::string::npos);
+                           "<data><login>user</login><password>********</password>"
+                           "<auth password=\"********\"/><password password=\"********\"/>"
+                           "<password/></data>\n");
+    for (const char* secret : {"секрет", "тайна", "пароль"})
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
     EXPECT_EQ(readFile(answerFile),
               std::string(kDeclaration) + "<data><code>1</code><descr>Готово</descr></data>\n");
 }
 
 TEST_F(Request, ProxySettings) {
     AddIn addin;
-    EXPECT_FALSE(addin.member().followsRedirects());
+    EXPECT_EQ(ScriptedExchange::latest().followRedirects, false);
     const ScriptedExchange::Settings& held = ScriptedExchange::latest();
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     EXPECT_TRUE(addin->takeReports().empty());
@@ -213,7 +291,7 @@ TEST_F(Request, ProxySettings) {
     EXPECT_EQ(held.proxy->port, 3128);
     EXPECT_EQ(held.proxy->user, u"user");
     EXPECT_EQ(held.proxy->password, u"pw");
-    EXPECT_TRUE(held.proxy->basicAuthentication);
+    EXPECT_TRUE(held.proxy->basicAllowed);
     EXPECT_EQ(held.followRedirects, true);
 
     // Off: anything goes in the other parameters, redirects stay on.
@@ -224,12 +302,12 @@ TEST_F(Request, ProxySettings) {
     EXPECT_TRUE(addin->takeReports().empty());
     EXPECT_EQ(held.proxy->server, u"");
     EXPECT_EQ(held.proxy->port, 0);
-    EXPECT_FALSE(held.proxy->basicAuthentication);
+    EXPECT_FALSE(held.proxy->basicAllowed);
     EXPECT_EQ(held.followRedirects, true);
 
     // Blank user: no Basic authentication.
     addin->call(u"ПараметрыПрокси", {1, u"p", 8080, u"  \t", u"pw"});
-    EXPECT_FALSE(held.proxy->basicAuthentication);
+    EXPECT_FALSE(held.proxy->basicAllowed);
 
     // A port that is no number fails after the server has been set.
     addin->call(u"ПараметрыПрокси", {1, u"other", u"abc", u"u", u"p"});
@@ -250,8 +328,8 @@ void postDocument(AddIn& addin) {
 
 struct HeldProxy {
     std::u16string server;
-    LONG port;
-    bool basic;
+    int port;
+    bool basicAllowed;
     bool followRedirects;
 };
 
@@ -260,7 +338,7 @@ void expectHeld(const ScriptedExchange::Settings& held, const HeldProxy& expecte
     ASSERT_TRUE(held.proxy) << "the transport was never told a proxy";
     EXPECT_EQ(held.proxy->server, expected.server);
     EXPECT_EQ(held.proxy->port, expected.port);
-    EXPECT_EQ(held.proxy->basicAuthentication, expected.basic);
+    EXPECT_EQ(held.proxy->basicAllowed, expected.basicAllowed);
     EXPECT_EQ(held.followRedirects, expected.followRedirects);
     EXPECT_EQ(held.libraryFolder, folder);
 }
@@ -269,7 +347,7 @@ void expectHeld(const ScriptedExchange::Settings& held, const HeldProxy& expecte
 // holds it for every later `Пост`: nothing is handed over again per post.
 TEST_F(Request, SettingsSetOnceReachEveryLaterPost) {
     AddIn addin;
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     postDocument(addin);
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     postDocument(addin);
@@ -295,7 +373,7 @@ TEST_F(Request, SettingsSetOnceReachEveryLaterPost) {
 // the settings given after it.
 TEST_F(Request, ASecondInitHandsTheNewTransportFreshSettings) {
     AddIn addin;
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     addin->call(u"ПараметрыПрокси", {1, u"proxy.local", 3128, u"user", u"pw"});
     ASSERT_EQ(addin.init()->Init(&addin.connection()), S_OK);
     postDocument(addin);
@@ -319,7 +397,7 @@ TEST_F(Request, UseSsl23ChangesNothing) {
 TEST_F(Request, LibraryFolderIsTheModulesFolder) {
     AddIn addin;
     const std::u16string module = platform::modulePath();
-    const std::u16string folder = addin.member().libraryFolder();
+    const std::u16string folder = ScriptedExchange::latest().libraryFolder.value_or(u"");
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(module.rfind(folder, 0), 0u);
     EXPECT_EQ(module.find_first_of(u"\\/:", folder.size()), std::u16string::npos);

@@ -9,9 +9,8 @@ namespace nomvex::xml {
 
 namespace {
 
-[[noreturn]] void tooManyAttributes(std::size_t limit) {
-    throw Failure(u"Ошибка разбора XML: у элемента больше " +
-                  text::fromUtf8(std::to_string(limit)) + u" атрибутов");
+std::u16string number(std::size_t value) {
+    return text::fromUtf8(std::to_string(value));
 }
 
 // The markup characters of a UTF-16 document, one byte per code unit
@@ -41,8 +40,10 @@ public:
                 skipPast("]]>", 9);
             } else if (startsWith("<?")) {
                 skipPast("?>", 2);
+            } else if (startsWith("<!DOCTYPE")) {
+                throw Failure(documentTypeRefused());
             } else if (startsWith("<!")) {
-                declaration();
+                ++at_; // not well-formed: the parser says so
             } else {
                 tag();
             }
@@ -69,41 +70,10 @@ private:
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
-                if (++equals > limit_) tooManyAttributes(limit_);
+                if (++equals > limit_) throw Failure(tooManyAttributesOnElement(limit_));
             } else if (c == '>') {
                 ++at_;
                 return;
-            }
-        }
-    }
-
-    // <!DOCTYPE ...> with its internal subset. An entity's literal may hold
-    // start tags (written out or as character references): its '=' signs and
-    // character references bound the attributes of any tag in it.
-    void declaration() {
-        int depth = 0;
-        for (at_ += 2; at_ < text_.size(); ++at_) {
-            const char c = text_[at_];
-            if (c == '"' || c == '\'') {
-                literal(c);
-            } else if (startsWith("<!--")) {
-                skipPast("-->", 4);
-                --at_;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
-                ++at_;
-                return;
-            }
-        }
-    }
-    void literal(char quote) {
-        std::size_t marks = 0;
-        for (++at_; at_ < text_.size() && text_[at_] != quote; ++at_) {
-            if (text_[at_] == '=' || (text_[at_] == '&' && startsWith("&#"))) {
-                if (++marks > limit_) tooManyAttributes(limit_);
             }
         }
     }
@@ -115,7 +85,24 @@ private:
 
 } // namespace
 
-void checkAttributesPerElement(std::string_view document, std::size_t limit) {
+std::u16string documentTypeRefused() {
+    return u"Ошибка разбора XML: в ответе объявление типа документа (DOCTYPE), такие ответы не "
+           u"принимаются";
+}
+std::u16string tooManyAttributesOnElement(std::size_t limit) {
+    return u"Ошибка разбора XML: у элемента больше " + number(limit) + u" атрибутов";
+}
+std::u16string tooManyElements(std::size_t limit) {
+    return u"Ошибка разбора XML: в ответе больше " + number(limit) + u" элементов";
+}
+std::u16string tooManyAttributes(std::size_t limit) {
+    return u"Ошибка разбора XML: в ответе больше " + number(limit) + u" атрибутов";
+}
+std::u16string tooManyNodes(std::size_t limit) {
+    return u"Ошибка разбора XML: в ответе больше " + number(limit) + u" узлов";
+}
+
+void checkMarkup(std::string_view document, std::size_t limit) {
     auto starts = [&](std::string_view prefix) { return document.starts_with(prefix); };
     using namespace std::string_view_literals;
     if (starts("\xFF\xFE"sv) || starts("<\0"sv)) {

@@ -12,6 +12,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlwriter.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -161,10 +162,43 @@ std::u16string parserMessage(xmlParserCtxtPtr context, std::string_view bytes) {
 
 std::string nameUtf8(std::u16string_view name, const char16_t* what) {
     std::string utf8 = text::toUtf8(name);
-    if (name.empty() || xmlValidateName(chars(utf8), 0) != 0)
+    // libxml2 reads a name up to its first NUL: one inside would be cut off.
+    if (name.empty() || utf8.find('\0') != std::string::npos ||
+        xmlValidateName(chars(utf8), 0) != 0)
         throw Failure(std::u16string(what) + u" \"" + std::u16string(name) +
                       u"\" не допускается в XML");
     return utf8;
+}
+
+// The first character of text that XML 1.0 cannot carry (NUL, C0 controls
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF, a surrogate
+// without its pair): its 0-based position and value.
+std::optional<std::pair<std::size_t, char16_t>> unwritable(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i; // a pair: a character beyond U+FFFF
+            continue;
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || high || low || c == 0xFFFE ||
+            c == 0xFFFF)
+            return std::pair{i, c};
+    }
+    return std::nullopt;
+}
+
+// Refuses, naming what holds it, a text that would make the request
+// document not well-formed: nothing is cut, nothing is sent.
+void checkWritable(std::u16string_view text, const std::u16string& what) {
+    const auto found = unwritable(text);
+    if (!found) return;
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(found->second));
+    throw Failure(what + u" содержит символ U+" + text::fromUtf8(code) + u" (позиция " +
+                  text::fromUtf8(std::to_string(found->first + 1)) +
+                  u"), который нельзя передать в XML");
 }
 
 } // namespace
@@ -230,11 +264,16 @@ std::u16string Node::text() const {
     case XML_PI_NODE:
         return textOf(node_->content);
     case XML_ELEMENT_NODE: {
-        const xmlNode* only = node_->children;
-        if (!only) return u"";
-        if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
-            return textOf(only->content);
-        break;
+        // Text and CDATA pieces joined; comments and instructions carry none.
+        std::string joined;
+        for (const xmlNode* child = node_->children; child; child = child->next) {
+            if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+                if (child->content) joined += reinterpret_cast<const char*>(child->content);
+            } else if (child->type != XML_COMMENT_NODE && child->type != XML_PI_NODE) {
+                throw Failure(u"Element \"" + name() + u"\" does not contain a single text node");
+            }
+        }
+        return text::fromUtf8(joined);
     }
     default:
         break;
@@ -262,39 +301,83 @@ std::optional<std::u16string> Node::attribute(std::u16string_view name) const {
 
 namespace {
 
-// Counts the elements and attributes libxml2 builds, those of expanded
-// entities included, and stops the parser at the first one over a limit.
+// Counts every node libxml2 builds, those of expanded entities included, and
+// stops the parser at the first one over a limit; refuses a document type
+// declaration before its subset is parsed.
 struct TreeCount {
     AnswerLimits limits;
     std::size_t elements = 0;
     std::size_t attributes = 0;
+    std::size_t nodes = 0;
     std::u16string exceeded; // the message, once a limit is passed
 };
+
+TreeCount& countOf(void* parser) {
+    return *static_cast<TreeCount*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+}
+
+// Stops the parser with the message; true when it was stopped.
+bool refuse(void* parser, std::u16string message) {
+    countOf(parser).exceeded = std::move(message);
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(parser));
+    return true;
+}
+
+bool overNodes(void* parser, std::size_t added) {
+    TreeCount& count = countOf(parser);
+    count.nodes += added;
+    return count.nodes > count.limits.nodes && refuse(parser, tooManyNodes(count.limits.nodes));
+}
 
 void countingStartElement(void* parser, const xmlChar* localName, const xmlChar* prefix,
                           const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
                           int attributeCount, int defaultedCount, const xmlChar** attributes) {
-    auto context = static_cast<xmlParserCtxtPtr>(parser);
-    auto& count = *static_cast<TreeCount*>(context->_private);
-    const auto onElement = static_cast<std::size_t>(attributeCount);
+    TreeCount& count = countOf(parser);
+    // attributeCount includes the defaulted ones; declarations are attributes
+    // to the scripts' DOM too.
+    const auto onElement =
+        static_cast<std::size_t>(attributeCount) + static_cast<std::size_t>(namespaceCount);
     count.elements += 1;
     count.attributes += onElement;
-    auto limitText = [](std::size_t limit) { return text::fromUtf8(std::to_string(limit)); };
-    if (count.elements > count.limits.elements)
-        count.exceeded = u"Ошибка разбора XML: в ответе больше " +
-                         limitText(count.limits.elements) + u" элементов";
-    else if (onElement > count.limits.attributesPerElement)
-        count.exceeded = u"Ошибка разбора XML: у элемента больше " +
-                         limitText(count.limits.attributesPerElement) + u" атрибутов";
-    else if (count.attributes > count.limits.attributes)
-        count.exceeded = u"Ошибка разбора XML: в ответе больше " +
-                         limitText(count.limits.attributes) + u" атрибутов";
-    if (!count.exceeded.empty()) {
-        xmlStopParser(context);
-        return;
+    const AnswerLimits& limits = count.limits;
+    if (count.elements > limits.elements) {
+        refuse(parser, tooManyElements(limits.elements));
+    } else if (onElement > limits.attributesPerElement) {
+        refuse(parser, tooManyAttributesOnElement(limits.attributesPerElement));
+    } else if (count.attributes > limits.attributes) {
+        refuse(parser, tooManyAttributes(limits.attributes));
+    } else if (!overNodes(parser, 1 + onElement)) {
+        xmlSAX2StartElementNs(parser, localName, prefix, uri, namespaceCount, namespaces,
+                              attributeCount, defaultedCount, attributes);
     }
-    xmlSAX2StartElementNs(parser, localName, prefix, uri, namespaceCount, namespaces,
-                          attributeCount, defaultedCount, attributes);
+}
+
+// Text arrives in pieces that libxml2 joins into the node before; only a new
+// node counts.
+template <void (*build)(void*, const xmlChar*, int)>
+void countingText(void* parser, const xmlChar* characters, int length) {
+    const xmlNode* parent = static_cast<xmlParserCtxtPtr>(parser)->node;
+    const xmlNode* before = parent ? parent->last : nullptr;
+    build(parser, characters, length);
+    if (parent && parent->last != before) overNodes(parser, 1);
+}
+
+void countingComment(void* parser, const xmlChar* value) {
+    if (!overNodes(parser, 1)) xmlSAX2Comment(parser, value);
+}
+
+void countingInstruction(void* parser, const xmlChar* target, const xmlChar* data) {
+    if (!overNodes(parser, 1)) xmlSAX2ProcessingInstruction(parser, target, data);
+}
+
+void countingReference(void* parser, const xmlChar* name) {
+    if (!overNodes(parser, 1)) xmlSAX2Reference(parser, name);
+}
+
+// Reached for a declaration the scan before parsing could not read (an
+// encoding it does not look into): nothing of the subset is parsed.
+void refuseDocumentType(void* parser, const xmlChar*, const xmlChar*, const xmlChar*) {
+    refuse(parser, documentTypeRefused());
 }
 
 } // namespace
@@ -303,13 +386,22 @@ Answer Answer::parse(std::string_view bytes, const AnswerLimits& limits) {
     initialise();
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         throw Failure(u"Ошибка разбора XML: ответ слишком велик");
+    checkMarkup(bytes, limits.attributesPerElement);
     TreeCount count;
     count.limits = limits;
-    checkAttributesPerElement(bytes, count.limits.attributesPerElement);
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
     if (!context) throw std::bad_alloc();
     context->_private = &count;
-    context->sax->startElementNs = countingStartElement;
+    xmlSAXHandler& sax = *context->sax;
+    sax.internalSubset = refuseDocumentType;
+    sax.startElementNs = countingStartElement;
+    sax.characters = countingText<xmlSAX2Characters>;
+    // The same function as characters, or libxml2 would guess at blanks.
+    sax.ignorableWhitespace = sax.characters;
+    sax.cdataBlock = countingText<xmlSAX2CDataBlock>;
+    sax.comment = countingComment;
+    sax.processingInstruction = countingInstruction;
+    sax.reference = countingReference;
     // No DTD loading, no network; internal entities are expanded within
     // libxml2's amplification limits (no XML_PARSE_HUGE).
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
@@ -355,8 +447,13 @@ void Request::appendElement(std::u16string_view root, std::u16string_view name,
     if (!root_ || *root_ != text::toUtf8(root))
         throw Failure(u"В документе запроса нет корневого элемента \"" + std::u16string(root) +
                       u"\"");
+    const std::string elementName = nameUtf8(name, u"Имя элемента");
+    checkWritable(text, u"Текст элемента \"" + std::u16string(name) + u"\"");
+    if (!attributeName.empty() && !attributeValue.empty())
+        checkWritable(attributeValue, u"Значение атрибута \"" + std::u16string(attributeName) +
+                                          u"\" элемента \"" + std::u16string(name) + u"\"");
     Element element;
-    element.name = intern(nameUtf8(name, u"Имя элемента"));
+    element.name = intern(elementName);
     element.text = text::toUtf8(text);
     elements_.push_back(std::move(element));
     // The element with its text is in the document before the attribute is
@@ -399,9 +496,12 @@ std::string Request::write(const std::string* maskedName, const std::string& mas
     for (const Element& element : elements_) {
         const std::string& name = names_[element.name];
         check(xmlTextWriterStartElement(writer.get(), chars(name)));
-        if (element.attributeName)
-            check(xmlTextWriterWriteAttribute(writer.get(), chars(names_[element.attributeName]),
-                                              chars(element.attributeValue)));
+        if (element.attributeName) {
+            const std::string& attribute = names_[element.attributeName];
+            const bool masked = maskedName && attribute == *maskedName;
+            check(xmlTextWriterWriteAttribute(writer.get(), chars(attribute),
+                                              chars(masked ? mask : element.attributeValue)));
+        }
         const bool masked = maskedName && name == *maskedName && !element.text.empty();
         const std::string& text = masked ? mask : element.text;
         if (!text.empty()) check(xmlTextWriterWriteString(writer.get(), chars(text)));
@@ -416,11 +516,9 @@ std::string Request::serialize() const {
     return write(nullptr, {});
 }
 
-std::string Request::serialize(std::u16string_view root, std::u16string_view element,
-                               std::u16string_view mask) const {
-    if (!root_ || *root_ != text::toUtf8(root)) return serialize();
-    const std::string name = text::toUtf8(element);
-    return write(&name, text::toUtf8(mask));
+std::string Request::serializeMasked(std::u16string_view name, std::u16string_view mask) const {
+    const std::string secret = text::toUtf8(name);
+    return write(&secret, text::toUtf8(mask));
 }
 
 std::string Answer::serialize() const {

@@ -45,8 +45,10 @@ public:
     // a namespaced element only children of the same namespace match.
     Node findChild(std::u16string_view name) const;
 
-    // Text of a leaf: "" for an empty element, the value of a sole text or
-    // CDATA child, the value of a text-like node. Fails for anything else.
+    // Text of a leaf: an element's text and CDATA pieces joined ("" for none;
+    // comments and instructions beside them skipped), the value of a text,
+    // CDATA, comment or instruction node. Fails for an element with element
+    // children.
     std::u16string text() const;
 
     // Value of an attribute by qualified or local name; none when missing.
@@ -64,8 +66,9 @@ public:
     // declaration, UTF-8 otherwise; no DTD loading, no external entities, no
     // network; whitespace-only text between elements dropped. Fails with the
     // parser's message.
-    // Fails, before the tree grows past them, when the answer has more
-    // elements or attributes than the limits allow (answer_limits.h).
+    // Refuses a document type declaration before it is parsed, and fails,
+    // before the tree grows past them, when the answer has more nodes of any
+    // kind than the limits allow (answer_limits.h).
     static Answer parse(std::string_view bytes, const AnswerLimits& limits = {});
 
     Node root() const;                                 // the document element
@@ -89,17 +92,19 @@ public:
     void appendRoot(std::u16string_view name);
 
     // Appends an element under the top-level element named root, with its text
-    // and, when both are non-empty, one attribute.
+    // and, when both are non-empty, one attribute. A text or attribute value
+    // holding a character XML 1.0 cannot carry fails, naming the element,
+    // before anything is added.
     void appendElement(std::u16string_view root, std::u16string_view name, std::u16string_view text,
                        std::u16string_view attributeName, std::u16string_view attributeValue);
 
     // UTF-8 bytes, beginning with <?xml version="1.0" encoding="UTF-8"?>.
     std::string serialize() const;
 
-    // The same bytes with the text of root's children named element replaced
-    // by mask: for copies that must not carry a secret.
-    std::string serialize(std::u16string_view root, std::u16string_view element,
-                          std::u16string_view mask) const;
+    // The same bytes with the text of every element and the value of every
+    // attribute called name replaced by mask: for copies that must not carry
+    // a secret.
+    std::string serializeMasked(std::u16string_view name, std::u16string_view mask) const;
 
 private:
     struct Element {

@@ -12,8 +12,9 @@ std::wstring libraryName() {
 
 } // namespace
 
-void InstallProcedure::SaveResourceToFile(const std::wstring& type, const std::wstring& name,
-                                          const std::wstring& path) {
+std::wstring InstallProcedure::SaveResourceToFile(const std::wstring& type,
+                                                  const std::wstring& name,
+                                                  const std::wstring& path) {
     const auto payload = payloads_.find(type, name);
     if (!payload)
         throw InstallFailure(FailureKind::ResourceNotFound, L"Resource " + name + L" not found");
@@ -35,10 +36,11 @@ void InstallProcedure::SaveResourceToFile(const std::wstring& type, const std::w
         data += written;
         left -= written;
     }
+    return created.fullPath;
 }
 
-void InstallProcedure::RegisterAddIn(const std::wstring& folder) {
-    for (const auto& row : identity::registryValues(folder + L"\\" + libraryName())) {
+void InstallProcedure::RegisterAddIn(const std::wstring& libraryPath) {
+    for (const auto& row : identity::registryValues(libraryPath)) {
         const std::unique_ptr<RegistryKey> key = registry_.createKey(row.key);
         // The value name is the default one, hence the empty quotes.
         if (!key || !key->setDefaultValue(row.value))
@@ -58,9 +60,17 @@ void InstallProcedure::Run(const InstallInputs& inputs) {
     else
         SaveResourceToFile(L"SMS", L"EP3", folder + L"\\Pelorin.epf");
 
+    // The class is registered with the full path of the library: a relative
+    // one ("sub\Nomvex.dll", or "\Nomvex.dll" from an empty folder) would be
+    // resolved against the current folder or drive of whichever program
+    // creates the class, and load whatever DLL lies there.
+    const std::wstring library = folder + L"\\" + libraryName();
+    std::wstring registered;
     // 1C 8.3 exchanges through the platform itself: no add-in, no OpenSSL.
-    if (!inputs.checked83) {
-        SaveResourceToFile(L"SMS", L"DLL", folder + L"\\" + libraryName());
+    if (inputs.checked83) {
+        registered = files_.fullPath(library);
+    } else {
+        registered = SaveResourceToFile(L"SMS", L"DLL", library);
         if (inputs.otherWindows) {
             SaveResourceToFile(L"SMS_S", L"DLL", folder + L"\\libeay32.dll");
             SaveResourceToFile(L"SMS_S1", L"DLL", folder + L"\\ssleay32.dll");
@@ -70,7 +80,7 @@ void InstallProcedure::Run(const InstallInputs& inputs) {
         }
     }
 
-    RegisterAddIn(folder);
+    RegisterAddIn(registered);
     display_.showInformation(kCompletionMessage);
 }
 

@@ -37,12 +37,13 @@ public:
     // applied); returns the failure's kind, or nothing on success.
     std::optional<FailureKind> RunAndReport(const InstallInputs& inputs);
 
-    // Writes the payload (type, name) byte for byte to path.
-    void SaveResourceToFile(const std::wstring& type, const std::wstring& name,
-                            const std::wstring& path);
+    // Writes the payload (type, name) byte for byte to path; returns the
+    // full path of the file written.
+    std::wstring SaveResourceToFile(const std::wstring& type, const std::wstring& name,
+                                    const std::wstring& path);
 
 private:
-    void RegisterAddIn(const std::wstring& folder);
+    void RegisterAddIn(const std::wstring& libraryPath);
 
     const PayloadSource& payloads_;
     FileWriter& files_;

@@ -40,6 +40,9 @@ public:
     virtual ~FileWriter() = default;
     // Creates the file, replacing an existing one, with no sharing while open.
     virtual FileCreation create(const std::wstring& path) = 0;
+    // The path as the system expands it against the current folder and drive
+    // (as create's fullPath): the one file a later reader of it finds.
+    virtual std::wstring fullPath(const std::wstring& path) const = 0;
 };
 
 // An open registry key; closed when the object goes away.

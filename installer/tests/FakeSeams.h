@@ -65,11 +65,17 @@ public:
 
     FileCreation create(const std::wstring& path) override {
         journal_.push_back(L"create " + path);
-        const std::wstring full = L"FULL[" + path + L"]";
+        const std::wstring full = fullPath(path);
         if (const auto it = refusals.find(path); it != refusals.end())
             return {nullptr, full, it->second};
         contents[path].clear();
         return {std::make_unique<File>(*this, path), full, {}};
+    }
+
+    // The stand-in for the system's expansion: marked, so a test sees where
+    // the expanded form is used rather than the joined text.
+    std::wstring fullPath(const std::wstring& path) const override {
+        return L"FULL[" + path + L"]";
     }
 
 private:

@@ -52,13 +52,15 @@ struct Written {
     std::wstring name;
 };
 
+// The fakes expand a path as FULL[path] (FakeSeams.h): the class names the
+// expanded path of the library, never the joined text.
 std::map<std::wstring, std::wstring> ExpectedRegistry(const std::wstring& folder) {
     const std::wstring cls = kClassKey;
     return {
         {L"AddIn.Nomvex", L"V7 AddIn 2.0"},
         {L"AddIn.Nomvex\\Clsid", L"{5F578555-0ECF-4472-B8D0-ADDA28A52B1F}"},
         {cls, L"V7 AddIn 2.0"},
-        {cls + L"\\InprocServer32", folder + L"\\Nomvex.dll"},
+        {cls + L"\\InprocServer32", L"FULL[" + folder + L"\\Nomvex.dll]"},
         {cls + L"\\ProgID", L"AddIn.Nomvex"},
     };
 }
@@ -132,7 +134,7 @@ TEST(InstallProcedure, ClosesEachFileAndKeyBeforeTheNext) {
         L"set " + cls + L" = V7 AddIn 2.0",
         L"shut " + cls,
         L"open " + cls + L"\\InprocServer32",
-        L"set " + cls + L"\\InprocServer32 = E:\\Nomvex.dll",
+        L"set " + cls + L"\\InprocServer32 = FULL[E:\\Nomvex.dll]",
         L"shut " + cls + L"\\InprocServer32",
         L"open " + cls + L"\\ProgID",
         L"set " + cls + L"\\ProgID = AddIn.Nomvex",
@@ -142,23 +144,32 @@ TEST(InstallProcedure, ClosesEachFileAndKeyBeforeTheNext) {
     EXPECT_EQ(rig.journal, expected);
 }
 
-// Folder text and file name are joined as they stand.
-TEST(InstallProcedure, JoinsFolderAndFileNameAsTheyStand) {
+// Folder text and file name are joined as they stand for the files; the
+// class is registered with the full path of the library the run wrote (for
+// 8.3, which writes none, of where it would lie), so a relative folder or an
+// empty one (a cancelled folder browser) cannot leave a path that another
+// program resolves against its own current folder or drive.
+TEST(InstallProcedure, JoinsFolderAndFileNameAndRegistersTheFullPath) {
     const struct {
         std::wstring folder;
+        std::wstring oneC;
         std::wstring processing;
         std::wstring inproc;
     } rows[] = {
-        {L"C:\\", L"C:\\\\Pelorin.epf", L"C:\\\\Nomvex.dll"},
-        {L"D:\\Work", L"D:\\Work\\Pelorin.epf", L"D:\\Work\\Nomvex.dll"},
-        {L"", L"\\Pelorin.epf", L"\\Nomvex.dll"},
-        {L"D:\\Папка с пробелом", L"D:\\Папка с пробелом\\Pelorin.epf",
-         L"D:\\Папка с пробелом\\Nomvex.dll"},
+        {L"C:\\", L"8.1", L"C:\\\\Pelorin.epf", L"FULL[C:\\\\Nomvex.dll]"},
+        {L"D:\\Work", L"8.1", L"D:\\Work\\Pelorin.epf", L"FULL[D:\\Work\\Nomvex.dll]"},
+        {L"", L"8.1", L"\\Pelorin.epf", L"FULL[\\Nomvex.dll]"},
+        {L"sub", L"7.7", L"sub\\Pelorin.ert", L"FULL[sub\\Nomvex.dll]"},
+        {L"..\\up", L"8.2", L"..\\up\\Pelorin.epf", L"FULL[..\\up\\Nomvex.dll]"},
+        {L"", L"8.3", L"\\Pelorin.epf", L"FULL[\\Nomvex.dll]"},
+        {L"sub", L"8.3", L"sub\\Pelorin.epf", L"FULL[sub\\Nomvex.dll]"},
+        {L"D:\\Папка с пробелом", L"8.1", L"D:\\Папка с пробелом\\Pelorin.epf",
+         L"FULL[D:\\Папка с пробелом\\Nomvex.dll]"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(text::toUtf8(row.folder));
+        SCOPED_TRACE(text::toUtf8(row.folder + L" " + row.oneC));
         Rig rig;
-        rig.procedure.Run(Choice(row.folder, L"8.1", true));
+        rig.procedure.Run(Choice(row.folder, row.oneC, true));
         EXPECT_EQ(rig.created().front(), row.processing);
         EXPECT_EQ(rig.registry.defaults.at(std::wstring(kClassKey) + L"\\InprocServer32"),
                   row.inproc);

@@ -356,7 +356,8 @@ TEST(InstallerWindow, InstallsEachChoice) {
     HWND form = process.WaitForForm();
     ASSERT_TRUE(form);
 
-    // Default choices and folder "C:\", started with Enter: a doubled backslash.
+    // Default choices and folder "C:\", started with Enter: a doubled backslash
+    // in the joined paths.
     {
         const MessageBoxContent box = RunInstall(process, form, true);
         EXPECT_EQ(box.caption, L"Install");
@@ -367,7 +368,8 @@ TEST(InstallerWindow, InstallsEachChoice) {
         ExpectPayloadFile(L"C:\\Nomvex.dll", L"SMS/DLL");
         ExpectPayloadFile(L"C:\\libeay32.dll", L"SMS_S/DLL");
         ExpectPayloadFile(L"C:\\ssleay32.dll", L"SMS_S1/DLL");
-        EXPECT_EQ(RegistryDump(), ExpectedRegistry("C:\\\\Nomvex.dll"));
+        // The files take the joined path; the class, its full form.
+        EXPECT_EQ(RegistryDump(), ExpectedRegistry("C:\\Nomvex.dll"));
     }
 
     struct Row {
@@ -414,7 +416,7 @@ TEST(InstallerWindow, InstallsEachChoice) {
         }
         std::sort(expectedNames.begin(), expectedNames.end());
         EXPECT_EQ(FilesIn(folder), expectedNames);
-        EXPECT_EQ(RegistryDump(), ExpectedRegistry(Narrow(folder) + "\\Nomvex.dll"));
+        EXPECT_EQ(RegistryDump(), ExpectedRegistry(Narrow(ExpandedPath(folder + L"\\Nomvex.dll"))));
     }
 
     // A second run into the same folder with the other Windows choice
@@ -541,6 +543,65 @@ TEST(InstallerSilentMode, InstallsWithoutAWindowAndReportsByExitCode) {
     }
     ExpectPayloadFile(folder + L"\\Pelorin.epf", L"SMS/EP2");
     ExpectPayloadFile(folder + L"\\libeay32.dll", L"SMS_3/DLL");
+}
+
+// The InprocServer32 value as the registry holds it.
+std::string RegisteredLibrary() {
+    const auto keys = RegistryDump();
+    const auto found = keys.find(std::wstring(kClassKey) + L"\\InprocServer32");
+    if (found == keys.end() || found->second.empty()) return {};
+    const std::string& line = found->second.front(); // "REG_SZ    <data>"
+    return line.substr(line.find_first_not_of(' ', line.find(' ')));
+}
+
+// A relative folder (silent mode) or the empty text of a cancelled folder
+// browser: the files go where the joined path leads, and the class names
+// their full path, so no other program's current folder or drive decides
+// which DLL it loads.
+TEST(InstallerSilentMode, RegistersTheFullPathOfARelativeFolder) {
+    DeleteRegistration();
+    const std::wstring current = NewFolder(L"relative");
+    const std::wstring folder = NewFolder(L"relative\\sub");
+    InstallerProcess process(g_settings.installer, L"/silent /dir=sub /1c=8.1", current);
+    EXPECT_EQ(process.WaitForExit(), std::optional<DWORD>(0));
+    ExpectPayloadFile(folder + L"\\Nomvex.dll", L"SMS/DLL");
+    EXPECT_EQ(RegisteredLibrary(), Narrow(ExpandedPath(folder + L"\\Nomvex.dll")));
+    EXPECT_NE(RegisteredLibrary(), "sub\\Nomvex.dll");
+
+    // 8.3 writes no library; its class still names a full path.
+    DeleteRegistration();
+    InstallerProcess again(g_settings.installer, L"/silent /dir=sub /1c=8.3", current);
+    EXPECT_EQ(again.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_EQ(RegisteredLibrary(), Narrow(ExpandedPath(folder + L"\\Nomvex.dll")));
+}
+
+TEST(InstallerWindow, CancelledFolderBrowserInstallsAtTheDrivesRootWithItsFullPath) {
+    DeleteRegistration();
+    const std::wstring current = L"C:\\cwd-cancelled";
+    std::filesystem::create_directories(std::filesystem::path(current));
+    for (const wchar_t* name : {L"Pelorin.epf", L"Nomvex.dll", L"libeay32.dll", L"ssleay32.dll"})
+        DeleteFileW((std::wstring(L"C:\\") + name).c_str());
+    InstallerProcess process(g_settings.installer, L"", current);
+    HWND form = process.WaitForForm();
+    ASSERT_TRUE(form);
+    PostMessageW(FindControl(form, Button1), BM_CLICK, 0, 0);
+    HWND browser = WaitForWindow([&]() -> HWND {
+        HWND box = process.TopLevel(L"#32770");
+        return box && box != form ? box : nullptr;
+    });
+    ASSERT_TRUE(browser);
+    PostMessageW(browser, WM_COMMAND, IDCANCEL, 0);
+    WaitForWindow([&] { return IsWindow(browser) ? nullptr : form; });
+    Sleep(200);
+    ASSERT_EQ(WindowText(FindControl(form, Edit1)), L"");
+
+    EXPECT_EQ(RunInstall(process, form, false).text, L"Успешно завершено!");
+    ExpectPayloadFile(L"C:\\Pelorin.epf", L"SMS/EPF");
+    ExpectPayloadFile(L"C:\\Nomvex.dll", L"SMS/DLL");
+    EXPECT_TRUE(FilesIn(current).empty());
+    EXPECT_EQ(RegisteredLibrary(), "C:\\Nomvex.dll") << "not \"\\Nomvex.dll\"";
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.WaitForExit(), std::optional<DWORD>(0));
 }
 
 } // namespace

@@ -86,9 +86,13 @@ FileCreation Win32Files::create(const std::wstring& path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return {nullptr, FullPathOf(path), SystemErrorText(error)};
+        return {nullptr, fullPath(path), SystemErrorText(error)};
     }
-    return {std::make_unique<Win32File>(handle), FullPathOf(path), {}};
+    return {std::make_unique<Win32File>(handle), fullPath(path), {}};
+}
+
+std::wstring Win32Files::fullPath(const std::wstring& path) const {
+    return FullPathOf(path);
 }
 
 std::unique_ptr<RegistryKey> ClassesRootRegistry::createKey(const std::wstring& subkey) {

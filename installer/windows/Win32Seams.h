@@ -21,6 +21,7 @@ private:
 class Win32Files : public FileWriter {
 public:
     FileCreation create(const std::wstring& path) override;
+    std::wstring fullPath(const std::wstring& path) const override;
 };
 
 class ClassesRootRegistry : public RegistryWriter {

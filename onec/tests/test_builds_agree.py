@@ -178,6 +178,65 @@ class Regions(unittest.TestCase):
                     self.assertEqual([l for l in lines if l.lstrip().startswith("#Область")], [])
 
 
+FIXTURE_77 = os.path.join(HERE, "fixtures", "drift77")
+REPORT = "Отчет/Module.txt"
+FORM_81 = "Обработка/Forms/Форма/Ext/Form/Module.bsl"
+
+
+class CheckerOnReportFixture(unittest.TestCase):
+    """The 7.7 report's one module against an 8.x build: the twin is found in
+    whichever module holds it, and 8.x lines are compared in their 7.7
+    spelling, outside string literals only."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.findings = builds_agree.check(FIXTURE_77)
+
+    def test_each_drift_is_reported_once(self):
+        cases = [
+            ("a line differs: both places, the 8.x line as written",
+             "Разная differs: 7.7/%s:10 and 8.1/%s:3\n"
+             "    7.7: \tВозврат 2;\n"
+             "    8.1: \tВозврат 1;" % (REPORT, OBJECT)),
+            ("a string literal keeps its 8.x text",
+             "ВСтроке differs: 7.7/%s:15 and 8.1/%s:8\n"
+             "    7.7: \tВозврат \"Симв(10)\";\n"
+             "    8.1: \tВозврат \"Символы.ПС\";" % (REPORT, OBJECT)),
+            ("missing in every module of the 8.x build",
+             "7.7/%s:19: ТолькоЗдесь77 is marked for build 8.1, which has no ТолькоЗдесь77 "
+             "in any module" % REPORT),
+            ("present but unmarked in the 8.x build",
+             "7.7/%s:24: БезМеткиТам is marked for 7.7, 8.1, but 8.1/%s:11 has no marker"
+             % (REPORT, OBJECT)),
+            ("marked in 8.x, missing in the report",
+             "8.1/%s:16: ТолькоВ81 is marked for build 7.7, which has no ТолькоВ81 in 7.7/%s"
+             % (OBJECT, REPORT)),
+        ]
+        for what, finding in cases:
+            with self.subTest(what):
+                self.assertIn(finding, self.findings)
+        # Одинаковая (twin in a form's module, every 7.7 spelling, a name that
+        # only contains a renamed one, a method Год of an object) and Своя
+        # (unmarked) give no finding.
+        self.assertEqual(len(self.findings), len(cases), "\n".join(self.findings))
+
+    def test_spellings(self):
+        import report77
+        cases = [
+            ("\tА = Символы.ВК + Символы.ПС;", "\tА = Симв(13) + Симв(10);"),
+            ("\tА = Символ(160) + КодСимвола(Б);", "\tА = Симв(160) + КодСимвола(Б);"),
+            ("\tА = Год(Д) + Месяц(Д) + День(Д);", "\tА = ДатаГод(Д) + ДатаМесяц(Д) + ДатаЧисло(Д);"),
+            ("\tА = Объект.Год(Д) + НачалоДня(Д);", "\tА = Объект.Год(Д) + НачалоДня(Д);"),
+            ("Процедура ДобавитьДопНомера(ДопНомера, Получатели)",
+             "Процедура ДобавитьДопНомера(ТекстДопНомеров, Получатели)"),
+            ("\tДобавитьПолучателя(П, Н, \"Символы.ПС ДопНомера\");",
+             "\tДобавитьНомер(П, Н, \"Символы.ПС ДопНомера\");"),
+        ]
+        for line, spelled in cases:
+            with self.subTest(line):
+                self.assertEqual(report77.spelled_for_77(line), spelled)
+
+
 class ProcessingBuilds(unittest.TestCase):
 
     def test_shared_procedures_agree(self):

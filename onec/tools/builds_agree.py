@@ -20,6 +20,10 @@ has one):
 and must read the same, from its first marker on, in the module of each form
 listed, within the same build.
 
+The 7.7 build is one report with one module (report77.py): a procedure it
+shares is compared with its twin in whichever module of an 8.x build holds
+it, and each 8.x line is read as the 7.7 language must spell it.
+
 Usage: builds_agree.py [FOLDER]   (default: the onec/ folder this file is in)
 Prints every drift found and exits with 1 when there is any.
 """
@@ -28,6 +32,8 @@ import os
 import re
 import sys
 from dataclasses import dataclass, field
+
+import report77
 
 MARKER = re.compile(r"^\s*//\s*Одинакова в сборках:\s*(.*?)\s*$")
 FORMS_MARKER = re.compile(r"^\s*//\s*Одинакова в формах:\s*(.*?)\s*$")
@@ -95,12 +101,13 @@ def split_list(text):
 
 
 def modules_of(build_folder):
-    """Relative paths of the build's modules."""
+    """Relative paths of the build's modules (a 7.7 report's Module.txt too)."""
     found = []
     for folder, _, files in os.walk(build_folder):
         for name in files:
-            if name.endswith(".bsl"):
-                found.append(os.path.relpath(os.path.join(folder, name), build_folder))
+            path = os.path.relpath(os.path.join(folder, name), build_folder)
+            if name.endswith(".bsl") or report77.is_report_module(build_folder, path):
+                found.append(path)
     return sorted(found)
 
 
@@ -139,12 +146,14 @@ def check(root):
                 for other in method.builds:
                     if other == build:
                         continue
-                    pair = tuple(sorted([build, other])) + (path, method.name.casefold())
-                    if pair in compared:
+                    module = twin_module(root, build, method, other, methods)
+                    twin = module.get(method.name.casefold()) if module else None
+                    # Each pair of modules once, whichever side is walked first.
+                    pair = tuple(sorted([(build, path), (other, twin.path if twin else path)]))
+                    if pair + (method.name.casefold(),) in compared:
                         continue
-                    compared.add(pair)
-                    problems.extend(compare(root, build, method, other, methods(other, path),
-                                            where))
+                    compared.add(pair + (method.name.casefold(),))
+                    problems.extend(compare(root, build, method, other, module, where))
     return problems
 
 
@@ -186,7 +195,7 @@ def differences(method, build, twin, other, where):
     for k in range(max(len(method.lines), len(twin.lines))):
         mine = method.lines[k] if k < len(method.lines) else None
         theirs = twin.lines[k] if k < len(twin.lines) else None
-        if mine != theirs:
+        if spelled(build, other, mine) != spelled(other, build, theirs):
             # Lines that differ only in trailing blanks are shown quoted.
             quoted = mine is not None and theirs is not None and mine.rstrip() == theirs.rstrip()
             return [f"{method.name} differs: {where(build, method.path, method.first + k)} "
@@ -196,17 +205,42 @@ def differences(method, build, twin, other, where):
     return []
 
 
+def twin_module(root, build, method, other, methods):
+    """The methods of the module in `other` that must hold `method`'s twin:
+    the same path, or, when one side is the 7.7 report, the other build's
+    module that holds a method of that name marked for `build` (else any
+    that holds one, else the report's module or None)."""
+    if not (report77.is_77(build) or report77.is_77(other)):
+        return methods(other, method.path)
+    candidates = []
+    other_folder = os.path.join(root, other)
+    if os.path.isdir(other_folder):
+        candidates = [methods(other, path) for path in modules_of(other_folder)]
+    named = [m for m in candidates if method.name.casefold() in m]
+    for module in named:
+        if build in module[method.name.casefold()].builds:
+            return module
+    if named:
+        return named[0]
+    return candidates[0] if len(candidates) == 1 else None
+
+
 def compare(root, build, method, other, other_methods, where):
     here = where(build, method.path, method.start)
     if not os.path.isdir(os.path.join(root, other)):
         return [f"{here}: {method.name} is marked for build {other}, which has no folder"]
+    if other_methods is None and (report77.is_77(build) or report77.is_77(other)):
+        return [f"{here}: {method.name} is marked for build {other}, "
+                f"which has no {method.name} in any module"]
     if other_methods is None:
         return [f"{here}: {method.name} is marked for build {other}, "
                 f"which has no module {other}/{method.path}"]
     twin = other_methods.get(method.name.casefold())
     if twin is None:
+        some = next(iter(other_methods.values()), None)
+        module = some.path if some is not None else method.path
         return [f"{here}: {method.name} is marked for build {other}, "
-                f"which has no {method.name} in {other}/{method.path}"]
+                f"which has no {method.name} in {other}/{module}"]
     there = where(other, twin.path, twin.start)
     if twin.marker is None:
         return [f"{here}: {method.name} is marked for {method.marker}, "
@@ -214,6 +248,14 @@ def compare(root, build, method, other, other_methods, where):
     if not twin.ended:
         return []  # reported when its own build is walked
     return differences(method, build, twin, other, where)
+
+
+def spelled(build, other, line):
+    """A line of `build` as compared with `other`: an 8.x line facing the
+    7.7 build in its 7.7 spelling, any other as written."""
+    if report77.is_77(other) and not report77.is_77(build):
+        return report77.spelled_for_77(line)
+    return line
 
 
 def show(line, quoted):

@@ -9,8 +9,6 @@ namespace nomvex::http {
 
 namespace {
 
-constexpr size_t readBlock = 16 * 1024;
-
 bool isTokenChar(char c) {
     return isAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
@@ -91,8 +89,8 @@ bool AnswerReader::fill() {
         position_ = 0;
     }
     size_t old = buffer_.size();
-    buffer_.resize(old + readBlock);
-    size_t got = source_.readSome(buffer_.data() + old, readBlock);
+    buffer_.resize(old + readBlockBytes);
+    size_t got = source_.readSome(buffer_.data() + old, readBlockBytes);
     buffer_.resize(old + got);
     if (got == 0) closed_ = true;
     return got > 0;

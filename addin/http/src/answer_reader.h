@@ -3,6 +3,7 @@
 #pragma once
 
 #include "byte_stream.h"
+#include "nomvex/http/exchange_limits.h"
 
 #include <optional>
 #include <stdexcept>
@@ -31,11 +32,6 @@ struct AnswerHead {
     // by the close, so the connection can carry another exchange.
     bool bodyEndIsMarked() const;
 };
-
-// The largest answer body taken by default: well above the biggest answer
-// the gateway gives (a delivery report of a 100,000-recipient mailing, about
-// 3 MB), well below what a 32-bit 1C client can spare.
-inline constexpr size_t defaultMaxBodyBytes = 16 * 1024 * 1024;
 
 struct AnswerLimits {
     size_t lineBytes = 16 * 1024; // status line, header line, trailer line

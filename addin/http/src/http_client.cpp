@@ -18,9 +18,6 @@ namespace nomvex::http {
 
 namespace {
 
-constexpr int redirectLimit = 15;
-constexpr int proxyAuthTries = 3;
-
 // One connection of an exchange with the answer whose head has been read.
 struct OpenAnswer {
     std::unique_ptr<TcpConnection> tcp;

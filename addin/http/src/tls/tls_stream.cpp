@@ -3,6 +3,7 @@
 #include "../text_util.h"
 #include "host_name_check.h"
 #include "trust_store.h"
+#include "nomvex/http/exchange_limits.h"
 #include "nomvex/http/http_error.h"
 
 #include <atomic>
@@ -163,9 +164,8 @@ size_t TlsStream::readSome(char* buffer, size_t capacity) {
 
 void TlsStream::writeAll(std::string_view bytes) {
     // A record at a time: the encrypted copy in the memory BIO stays small.
-    constexpr std::size_t kRecord = 16 * 1024;
     while (!bytes.empty()) {
-        int chunk = static_cast<int>(bytes.size() > kRecord ? kRecord : bytes.size());
+        int chunk = static_cast<int>(bytes.size() > tlsRecordBytes ? tlsRecordBytes : bytes.size());
         api_.ERR_clear_error();
         int result = api_.SSL_write(ssl_.get(), bytes.data(), chunk);
         flushOutgoing();

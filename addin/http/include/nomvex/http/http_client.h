@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nomvex/http/default_timeouts.h"
+#include "nomvex/http/exchange_limits.h"
 #include "nomvex/http/http_error.h"
 #include "nomvex/http/proxy_settings.h"
 
@@ -36,8 +37,8 @@ public:
     // The longest a whole post may take, its redirections and proxy
     // challenges included (defaultExchangeTimeout unless set).
     void setExchangeTimeout(std::chrono::milliseconds timeout);
-    // The largest answer body taken (16 MiB by default); a longer one is
-    // refused before its bytes are held.
+    // The largest answer body taken (defaultMaxBodyBytes unless set); a
+    // longer one is refused before its bytes are held.
     void setMaxAnswerBytes(size_t bytes);
     // Where the OpenSSL libraries are looked for (Windows: libeay32.dll and
     // ssleay32.dll), UTF-8. Elsewhere the system's OpenSSL is used.
