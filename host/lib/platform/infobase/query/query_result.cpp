@@ -36,8 +36,8 @@ std::optional<FieldType> storedType(const Configuration& config, const SqlValue&
 } // namespace
 
 int ResultData::findColumn(const Str& folded) const {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (foldName(columns[i].name) == folded) return static_cast<int>(i);
+    for (size_t i = 0; i < foldedNames.size(); ++i)
+        if (foldedNames[i] == folded) return static_cast<int>(i);
     return -1;
 }
 
@@ -52,6 +52,8 @@ std::shared_ptr<const ResultData> runQuery(std::shared_ptr<Infobase> infobase,
                                            const SqlQuery& query, size_t maxRows) {
     auto data = std::make_shared<ResultData>();
     data->columns = query.columns;
+    for (const ResultColumn& c : data->columns)
+        data->foldedNames.push_back(foldName(c.name));
     try {
         auto st = infobase->database().prepare(query.sql);
         for (size_t i = 0; i < query.bindings.size(); ++i)
