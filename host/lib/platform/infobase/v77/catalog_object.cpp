@@ -70,9 +70,9 @@ public:
         if (!r) {
             // Nothing chosen yet: the fields are there, empty.
             Value empty = ib_->reference(makeRefId(catalog_.typeCode, 0));
-            return catalogField(*referenceOf(empty), folded, out);
+            return entryField(*referenceOf(empty), folded, out);
         }
-        return catalogField(*r, folded, out);
+        return entryField(*r, folded, out);
     }
 
     // ВыбратьЭлементы(Режим): 1 walks the parent's level (with
@@ -197,6 +197,16 @@ private:
     }
 };
 
+class Value77 : public Reference {
+public:
+    using Reference::Reference;
+    bool getDynamic(const Str& folded, Value& out) override {
+        return catalog() && entryField(*this, folded, out);
+    }
+    // 7.7 reads fields by the dot or ПолучитьАтрибут, not by brackets.
+    Value getIndexed(const Value&) override { return Object::getIndexed(Value()); }
+};
+
 // What a catalog value and the catalog object both answer about an entry.
 template <class T> Reference* entryOf(T& o);
 template <> Reference* entryOf(Reference& r) {
@@ -291,6 +301,28 @@ public:
 };
 
 } // namespace
+
+bool entryField(const Reference& entry, const Str& folded, Value& out) {
+    // Folded once: a mailing reads a field of every recipient.
+    static const std::vector<Str> notFields = [] {
+        std::vector<Str> list;
+        for (const char* name :
+             {"ЭтоГруппа", "IsFolder", "ПометкаУдаления", "DeletionMark", "Ссылка", "Ref"})
+            list.push_back(foldName(u(name)));
+        return list;
+    }();
+    for (const Str& n : notFields)
+        if (n == folded) return false;
+    const Catalog* c = entry.catalog();
+    if (c)
+        for (const TabularSection& ts : c->tabularSections)
+            if (foldName(ts.name) == folded) return false;
+    return catalogField(entry, folded, out);
+}
+
+Value makeValue(const std::shared_ptr<Infobase>& ib, RefId id, const ClassInfo& cls) {
+    return Value::object(std::make_shared<Value77>(ib, id, cls));
+}
 
 Value attribute(Object& o, const Str& name) {
     Value out;
