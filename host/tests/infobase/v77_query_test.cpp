@@ -216,6 +216,20 @@ const RefusedCase kRefused[] = {
      "{(1, 56)}: Синтаксическая ошибка \";\""},
 };
 
+// Nesting past what a text needs is refused, never a crash of the host.
+TEST(V77RefusedDeepNesting, IsAMessage) {
+    for (const std::string& piece : {std::string("("), std::string("НЕ ")}) {
+        std::string text = "Номер = Справочник.Клиенты.Телефон; Условие(";
+        for (int i = 0; i < 100000; ++i)
+            text += piece;
+        Outcome r = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                       "Сообщить(З.Выполнить(" +
+                                       literal(text) + "));");
+        EXPECT_EQ(r.error, "");
+        EXPECT_NE(r.output.find("Слишком сложное выражение\n0"), std::string::npos) << piece;
+    }
+}
+
 class V77RefusedQueries : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(V77RefusedQueries, GiveZeroAndSayWhy) {
