@@ -227,11 +227,16 @@ Value BinaryExpr::eval(Frame& f) const {
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
         return f.in.values().subtract(a, b);
     case BinaryOp::Mul:
-        return multiply(a, b);
     case BinaryOp::Div:
-        return divide(a, b);
-    case BinaryOp::Mod:
-        return modulo(a, b);
+    case BinaryOp::Mod: {
+        // operands as the dialect reads them as numbers
+        const ValueRules& r = f.in.values();
+        Value x = a.isNumber() ? a : Value::number(r.toNumber(a));
+        Value y = b.isNumber() ? b : Value::number(r.toNumber(b));
+        return op == BinaryOp::Mul   ? multiply(x, y)
+               : op == BinaryOp::Div ? divide(x, y)
+                                     : modulo(x, y);
+    }
     case BinaryOp::Eq:
         return f.in.values().truth(valuesEqual(a, b));
     case BinaryOp::Ne:

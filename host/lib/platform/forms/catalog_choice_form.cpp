@@ -146,7 +146,9 @@ void CatalogChoiceForm::userPick(const nlohmann::json& items) {
 std::shared_ptr<Form> makeCatalogForm(Interpreter& in, const Str& catalog, const Str& formName) {
     auto& ib = in.services().get<infobase::Infobase>();
     const infobase::Catalog* c = ib.configuration().findCatalog(catalog);
+    // ФормаПодбора: the 7.7 list form opened for picking (ОткрытьПодбор).
     bool known = sameName(formName, u("ФормаВыбора")) || sameName(formName, u("ФормаСписка")) ||
+                 sameName(formName, u("ФормаПодбора")) ||
                  (sameName(formName, u("ФормаВыбораГруппы")) && c && c->hierarchical);
     if (!c || !known) raise(u("Форма не найдена (Справочник.") + catalog + U"." + formName + U")");
     auto form =
