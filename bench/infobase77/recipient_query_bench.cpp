@@ -183,15 +183,6 @@ int run(int argc, char** argv) {
     in.services().provide(messagesTo([&](const Str& t) { printed = toUtf8(t); }));
     registerStandardLibrary(in);
     registerInfobase(in, ib);
-    // СоздатьОбъект over the registered types, where the dialect's library
-    // does not give it.
-    if (!in.globals().findFunction(foldName(U"СоздатьОбъект")))
-        in.globals().addFunction(GlobalFunction{
-            U"СоздатьОбъект", U"CreateObject", 1, 1, true, 0, [](Interpreter& i, Args a) {
-                const Constructor* make = i.globals().findConstructor(foldName(a[0].asString()));
-                if (!make) raise(U"Неизвестный тип объекта (" + a[0].asString() + U")");
-                return (*make)(i, Args());
-            }});
     CompileOptions options;
     options.contexts.push_back(ContextShape(FormAttributes::cls())
                                    .addProperty(U"ТекстЗапроса")

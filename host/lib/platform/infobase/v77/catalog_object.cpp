@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/v77/collections77.h"
 #include "platform/infobase/objects/references.h"
 
 namespace bsl::infobase::v77 {
@@ -197,9 +198,16 @@ private:
     }
 };
 
-class Value77 : public Reference {
+class Value77 : public Reference, public bsl::v77::Hierarchical {
 public:
     using Reference::Reference;
+    // СписокЗначений.Принадлежит: an entry listed, or inside a listed group.
+    bool isWithin(const Value& group) const override {
+        auto g = referenceId(group);
+        if (!g || !catalog() || refTypeCode(*g) != refTypeCode(id()) || isEmptyRef(*g))
+            return false;
+        return *g == id() || inGroup(infobase(), id(), *g);
+    }
     bool getDynamic(const Str& folded, Value& out) override {
         return catalog() && entryField(*this, folded, out);
     }
