@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/dialog/shown_state.h"
 #include "platform/session/session.h"
 
 namespace bsl::session {
@@ -143,10 +144,10 @@ TEST(ReportSession, ListsAndTableTakeTheirCurrentRowAndCell) {
     s.chooseCell("Источники", json{{"index", 1}}, "Активный");
     EXPECT_EQ(only(since(s.transcript().events(), at), {"label"}),
               json::array({label("Канал выбран"), label("Ячейка выбрана")}));
-    EXPECT_EQ(channels.currentRow, 2u);
-    EXPECT_EQ(recipients.currentRow, 2u);
-    EXPECT_EQ(sources.currentRow, 2u);
-    EXPECT_EQ(sources.currentColumn, 2u);
+    EXPECT_EQ(forms::dialog::currentRow(channels), 2u);
+    EXPECT_EQ(forms::dialog::currentRow(recipients), 2u);
+    EXPECT_EQ(forms::dialog::currentRow(sources), 2u);
+    EXPECT_EQ(forms::dialog::currentColumn(sources), 2u);
     json end = s.endEvent()["forms"][0];
     EXPECT_EQ(end["fields"]["Канал"], "Альтернативный");
     EXPECT_EQ(end["fields"]["Получатели"], "Петрова");
@@ -315,6 +316,31 @@ TEST(TinyReportSession, FormulasSeeTheModulesVariablesAndAttributes) {
     s.press("Плюс");
     s.press("Показ");
     EXPECT_EQ(messages(s.transcript().events()), json({"20 Ян"}));
+}
+
+TEST(TinyReportSession, ОткрытьФормуOpensACatalogsForm) {
+    TinyReport r("Процедура Открыть()\n"
+                 " Конт = \"параметр\";\n"
+                 " Сообщить(ОткрытьФорму(\"Справочник.Клиенты\", Конт));\n"
+                 " Попытка\n"
+                 "  ОткрытьФорму(\"Документ.Заказ\");\n"
+                 " Исключение\n"
+                 "  Сообщить(ОписаниеОшибки());\n"
+                 " КонецПопытки;\n"
+                 "КонецПроцедуры\n",
+                 button("Кнопка", "Открыть()"));
+    Session s(reportOptions(r.dir()));
+    s.openForm();
+    size_t at = s.transcript().events().size();
+    s.press("Кнопка");
+    json events = since(s.transcript().events(), at);
+    EXPECT_EQ(messages(events),
+              json({"1", "{ВнешнийОтчет.Тест.Форма(5)}: Неверный вид объекта (Документ.Заказ)"}));
+    json opened = only(events, {"form-opened"});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(s.activeForm().parameters.asString(), U"параметр");
+    // The list form of a catalog: the person picks from it, groups too.
+    EXPECT_NO_THROW(s.pick(json{"Москва"}));
 }
 
 TEST(ReportSessionFile, RunsAndEndsWithTheReportsFields) {

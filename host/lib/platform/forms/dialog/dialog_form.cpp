@@ -335,6 +335,18 @@ std::shared_ptr<FormElement> DialogForm::makeElement(const processing::FormEleme
                                            model);
 }
 
+Value DialogForm::initialValue(const processing::FormAttribute& a) {
+    const char* typeName =
+        a.type.types == std::vector<std::string>{"v8:ValueListType"} ? "СписокЗначений"
+        : a.type.types == std::vector<std::string>{"v8:ValueTable"} ? "ТаблицаЗначений"
+                                                                    : nullptr;
+    if (typeName)
+        if (const Constructor* make =
+                interpreter().globals().findConstructor(foldName(u(typeName))))
+            return (*make)(interpreter(), Args());
+    return Form::initialValue(a);
+}
+
 std::vector<ContextShape> DialogForm::moduleShapes() const {
     ContextShape shape(DialogContext::cls());
     for (const auto& a : model().attributes)

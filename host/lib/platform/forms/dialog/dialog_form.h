@@ -84,6 +84,9 @@ protected:
     std::vector<ContextShape> moduleShapes() const override;
     std::vector<ObjectRef> moduleContexts() override;
     void handlersEnded() override;
+    // Value lists and tables are made as the dialect's СоздатьОбъект makes
+    // them, so the module gets 7.7's objects.
+    Value initialValue(const processing::FormAttribute& a) override;
 
 private:
     void recordLayers();
