@@ -261,15 +261,19 @@ TEST(TinyReportSession, ReturnStatusZeroRefusesTheOpening) {
     EXPECT_EQ(only(s.transcript().events(), {"layers", "form-closed"}).size(), 1u);
 }
 
-TEST(TinyReportSession, FileLocationIsTheReportsFolderAndName) {
-    TinyReport r("Перем Путь, Имя;\nРасположениеФайла(Путь, Имя);\nСообщить(Путь + \"|\" + Имя);\n",
+TEST(TinyReportSession, FileLocationAndInfobaseFolder) {
+    TinyReport r("Перем Путь, Имя;\nРасположениеФайла(Путь, Имя);\nСообщить(Путь + \"|\" + Имя);\n"
+                 "Сообщить(Прав(КаталогИБ(), 1));\n",
                  "");
     Session s(reportOptions(r.dir()));
     std::string folder = (r.dir().string() + "/");
     std::replace(folder.begin(), folder.end(), '/', '\\');
-    EXPECT_EQ(messages(s.transcript().events()), json::array({folder + "|Тест.ert"}));
+    // КаталогИБ, as the report's file, ends with the separator.
+    EXPECT_EQ(messages(s.transcript().events()), json::array({folder + "|Тест.ert", "\\"}));
 }
 
+// assumption (docs/forms.md, "7.7 report dialogs"): ИспользоватьСлой answers
+// the layers shown before; the automatic colour reads as 0.
 TEST(TinyReportSession, ControlSettingsAnswerWhatTheyWere) {
     TinyReport r("Процедура Проверить()\n"
                  " Сообщить(Форма.Метка.Видимость(0));\n"
@@ -318,6 +322,8 @@ TEST(TinyReportSession, FormulasSeeTheModulesVariablesAndAttributes) {
     EXPECT_EQ(messages(s.transcript().events()), json({"20 Ян"}));
 }
 
+// assumption (docs/forms.md, "7.7 report dialogs"): ОткрытьФорму answers 1
+// when the form opened.
 TEST(TinyReportSession, ОткрытьФормуOpensACatalogsForm) {
     TinyReport r("Процедура Открыть()\n"
                  " Конт = \"параметр\";\n"

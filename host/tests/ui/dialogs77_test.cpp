@@ -13,6 +13,9 @@ SessionOptions v77() {
     return o;
 }
 
+// assumption (docs/session.md, "Assumptions about the platform"): the
+// numeric modes are the system's button sets and codes; the input boxes'
+// time-out is not modelled.
 class Dialogs77 : public testing::TestWithParam<SessionCase> {};
 TEST_P(Dialogs77, Run) {
     expectCase(GetParam(), v77());
