@@ -349,6 +349,43 @@ TEST(TinyReportSession, ОткрытьФормуOpensACatalogsForm) {
     EXPECT_NO_THROW(s.pick(json{"Москва"}));
 }
 
+// What each generation's platform offers a session.
+TEST(PlatformProfiles, EachGenerationListsWhatItHas) {
+    using S = PlatformService;
+    struct Row {
+        Generation g;
+        bool xml, http, addIns, processingForms, managed, reports;
+    };
+    for (const Row& r : {Row{Generation::V77, false, false, true, false, false, true},
+                         Row{Generation::V81, true, true, true, true, false, false},
+                         Row{Generation::V82, true, true, true, true, true, false},
+                         Row{Generation::V83, true, true, true, true, true, false}}) {
+        const PlatformProfile& p = platformProfile(r.g);
+        SCOPED_TRACE(static_cast<int>(r.g));
+        EXPECT_EQ(p.has(S::Xml), r.xml);
+        EXPECT_EQ(p.has(S::Http), r.http);
+        EXPECT_EQ(p.has(S::AddIns), r.addIns);
+        EXPECT_EQ(p.has(S::ProcessingForms), r.processingForms);
+        EXPECT_EQ(p.has(S::ManagedForms), r.managed);
+        EXPECT_EQ(p.runs(forms::ClientMode::Managed), r.managed);
+        EXPECT_EQ(p.has(S::ReportDialogs), r.reports);
+    }
+}
+
+// A 7.7 session has no 8.x services: a module naming one fails with the
+// name unknown.
+TEST(TinyReportSession, EightXServicesAreUnknownIn77) {
+    for (const char* name : {"КаталогВременныхФайлов", "ПолучитьФорму", "ЗначениеЗаполнено"}) {
+        TinyReport r(std::string("Сообщить(\"начало\");\nА = ") + name + "();\n", "");
+        try {
+            Session s(reportOptions(r.dir()));
+            ADD_FAILURE() << name << " compiled in 7.7";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(toUtf8(e.text()).find(name), std::string::npos) << toUtf8(e.text());
+        }
+    }
+}
+
 TEST(ReportSessionFile, RunsAndEndsWithTheReportsFields) {
     SessionRun run = runSessionFile(std::string(SESSIONS_DIR) + "/example_report77.json");
     ASSERT_EQ(run.error, "");
