@@ -395,6 +395,8 @@ TEST(ReportSessionFile, RunsAndEndsWithTheReportsFields) {
     EXPECT_EQ(end["forms"][0]["form"], kForm);
     EXPECT_EQ(end["forms"][0]["fields"]["ТекстСМС"], "Привет");
     EXPECT_EQ(end["forms"][0]["fields"]["СтатусСтрока"], "Подобран: Смирнова");
+    // The masked field shows stars, never the password.
+    EXPECT_EQ(end["forms"][0]["fields"]["Пароль"], "******");
 }
 
 } // namespace

@@ -240,6 +240,10 @@ nlohmann::json DialogControl::shownValue() const {
     case Kind::Label:
         return dataPath.empty() ? nlohmann::json(nullptr) : nlohmann::json(toUtf8(shownText()));
     case Kind::Edit:
+        // A masked field shows a star for each character typed, never the text.
+        if (model().properties.count("МаскаВвода"))
+            return std::string(rightTrimmed(bsl::presentation(value())).size(), '*');
+        return toUtf8(rightTrimmed(bsl::presentation(value())));
     case Kind::CheckBox:
         return toUtf8(rightTrimmed(bsl::presentation(value())));
     case Kind::ComboBox:
