@@ -127,5 +127,26 @@ const Case kDatesAndNumbers[] = {
 };
 BSL_CASE_TABLE(DateAndNumberFunctions, kDatesAndNumbers);
 
+const Case kWeeksAndXml[] = {
+    // weeks begin on Monday
+    {"week_bounds",
+     R"(Д = Дата(2024, 1, 31, 10, 30, 0);
+Сообщить(Формат(НачалоНедели(Д), "ДФ='yyyy-MM-dd HH:mm:ss'"));
+Сообщить(Формат(КонецНедели(Д), "ДФ='yyyy-MM-dd HH:mm:ss'"));
+Сообщить(Формат(НачалоНедели(Дата(2024, 1, 29)), "ДФ=yyyy-MM-dd"));
+Сообщить(Формат(КонецНедели(Дата(2024, 2, 4, 23, 59, 59)), "ДФ=yyyy-MM-dd"));)",
+     "2024-01-29 00:00:00\n2024-02-04 23:59:59\n2024-01-29\n2024-02-04"},
+    {"week_of_the_first_day_ever", R"(Сообщить(НачалоНедели(Дата(1, 1, 1)) = Дата(1, 1, 1));)",
+     "Да"},
+    {"xml_string_of_primitives",
+     R"(Сообщить(XMLСтрока(1234567.5)); Сообщить(XMLСтрока(-0.25)); Сообщить(XMLСтрока(Истина));
+Сообщить(XMLString(False)); Сообщить(XMLСтрока(Дата(2024, 1, 31, 9, 5, 0))); Сообщить("[" + XMLСтрока(Неопределено) + "]");
+Сообщить(XMLСтрока("а<б")); Сообщить(XMLСтрока(Дата(1, 1, 1)));)",
+     "1234567.5\n-0.25\ntrue\nfalse\n2024-01-31T09:05:00\n[]\nа<б\n0001-01-01T00:00:00"},
+    {"xml_string_of_an_object_is_refused", "Х = XMLСтрока(Новый Массив);", "",
+     "Несоответствие типов (параметр номер '1')"},
+};
+BSL_CASE_TABLE(WeeksAndXmlString, kWeeksAndXml);
+
 } // namespace
 } // namespace bsl::test

@@ -119,10 +119,18 @@ class ValueTableObject;
 class RowObject;
 
 struct TableColumn {
-    Str name;
+    Str name; // empty: a 7.7 column reached by number only
     Str title;
     int64_t width = 0;
-    Value valueType; // as given to Добавить; kept, not enforced
+    Value valueType; // as given to Добавить (7.7: the type's name); kept, not enforced
+    // What 7.7's НоваяКолонка adds: the field's length and precision, the
+    // format its cells show with, the alignment (1 left, 2 right, 0 unset),
+    // whether a form shows it.
+    int64_t length = 0;
+    int64_t precision = 0;
+    Str format;
+    int64_t alignment = 0;
+    bool visible = true;
 };
 
 class ColumnObject : public Object {
@@ -195,6 +203,8 @@ public:
     size_t columnIndex(const Value& v) const;
     std::shared_ptr<ColumnObject> addColumn(const Str& name, size_t at, Value type = {},
                                             Str title = {}, int64_t width = 0);
+    // The column as described; its name is checked only when not empty.
+    std::shared_ptr<ColumnObject> insertColumn(TableColumn data, size_t at);
     void removeColumn(size_t at);
     std::shared_ptr<TableRow> insertRow(size_t at);
     // The one row object of a stored row: the same while a script holds it.
@@ -202,6 +212,10 @@ public:
     size_t rowIndex(const Value& rowOrIndex, bool allowEnd = false) const;
     void removeRow(size_t at);
     void clearRows();
+    // Свернуть: one row per distinct combination of the group columns, the
+    // sum columns added up (numbers only; anything else counts as 0); the
+    // table keeps the group columns, then the sum columns.
+    void collapse(const std::vector<size_t>& groupColumns, const std::vector<size_t>& sumColumns);
 
     std::vector<std::shared_ptr<ColumnObject>> columns;
     std::vector<std::shared_ptr<TableRow>> rows;

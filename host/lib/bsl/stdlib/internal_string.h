@@ -9,12 +9,26 @@
 
 namespace bsl {
 
-// Raise the script errors ЗначениеВСтрокуВнутр / ЗначениеИзСтрокиВнутр raise.
+// In the interpreter's dialect's form (8.x: ours, v8/internal_string.cpp;
+// 7.7: 7.7's own, v77/internal_string.cpp). Raise the script errors
+// ЗначениеВСтрокуВнутр raises; reading a text that is no value raises in 8.x
+// and gives the undefined value in 7.7.
 Str valueToInternalString(Interpreter& in, const Value& value);
 Value valueFromInternalString(Interpreter& in, const Str& text);
 
+namespace v8 {
+Str valueToInternalForm(Interpreter& in, const Value& value);
+Value valueFromInternalForm(Interpreter& in, const Str& text);
+} // namespace v8
+namespace v77 {
+Str valueToInternalForm(Interpreter& in, const Value& value);
+Value valueFromInternalForm(Interpreter& in, const Str& text);
+} // namespace v77
+
 // Values that only a platform layer knows (references to an infobase's
-// items), provided as a session service: written as {"R",atom...}.
+// items, 7.7's catalog and enumeration values), provided as a session
+// service: written as {"R",atom...} (8.x) or {"R","0","0","0","0","0",atom...}
+// (7.7). A layer that adds values of its own wraps the one it finds.
 class InternalFormExtension {
 public:
     virtual ~InternalFormExtension() = default;

@@ -1,5 +1,7 @@
 // The storage of ТаблицаЗначений shared by both dialects: columns, stored
 // rows and the row objects handed out to 8.x scripts.
+#include <unordered_map>
+
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
 
@@ -19,6 +21,23 @@ const TableRow* rowData(const Value& v) {
     auto* r = dynamic_cast<R*>(v.asObject().get());
     return r ? r->data().get() : nullptr;
 }
+
+struct RowKeyHash {
+    size_t operator()(const std::vector<Value>& key) const {
+        size_t h = key.size();
+        for (const Value& v : key)
+            h = h * 31 + hashValue(v);
+        return h;
+    }
+};
+struct RowKeyEqual {
+    bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!valuesEqual(a[i], b[i])) return false;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -92,10 +111,21 @@ size_t ValueTableObject::columnIndex(const Value& v) const {
 std::shared_ptr<ColumnObject> ValueTableObject::addColumn(const Str& name, size_t at, Value type,
                                                           Str title, int64_t width) {
     if (!validColumnName(name)) raise(u("Неверное имя колонки (") + name + U")");
-    if (findColumn(foldName(name)) >= 0)
-        raise(u("Колонка с таким именем уже существует (") + name + U")");
+    TableColumn data;
+    data.name = name;
+    data.title = std::move(title);
+    data.width = width;
+    data.valueType = std::move(type);
+    return insertColumn(std::move(data), at);
+}
+
+std::shared_ptr<ColumnObject> ValueTableObject::insertColumn(TableColumn data, size_t at) {
+    if (!data.name.empty() && !validColumnName(data.name))
+        raise(u("Неверное имя колонки (") + data.name + U")");
+    if (!data.name.empty() && findColumn(foldName(data.name)) >= 0)
+        raise(u("Колонка с таким именем уже существует (") + data.name + U")");
     auto c = std::make_shared<ColumnObject>(std::static_pointer_cast<T>(shared_from_this()));
-    c->data = TableColumn{name, title, width, std::move(type)};
+    c->data = std::move(data);
     columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(at), c);
     for (auto& r : rows)
         r->values.insert(r->values.begin() + static_cast<std::ptrdiff_t>(at), Value());
@@ -113,7 +143,8 @@ void ValueTableObject::removeColumn(size_t at) {
 void ValueTableObject::reindexColumns() {
     columnIndex_.clear();
     for (size_t i = 0; i < columns.size(); ++i)
-        columnIndex_.emplace(foldName(columns[i]->data.name), static_cast<int>(i));
+        if (!columns[i]->data.name.empty())
+            columnIndex_.emplace(foldName(columns[i]->data.name), static_cast<int>(i));
 }
 
 std::shared_ptr<TableRow> ValueTableObject::insertRow(size_t at) {
@@ -169,6 +200,41 @@ std::unique_ptr<Iterator> ValueTableObject::iterate() {
                             out = t.rowValue(t.rows[i]);
                             return true;
                         });
+}
+
+void ValueTableObject::collapse(const std::vector<size_t>& groupColumns,
+                                const std::vector<size_t>& sumColumns) {
+    std::vector<std::shared_ptr<ColumnObject>> kept;
+    for (size_t c : groupColumns)
+        kept.push_back(columns[c]);
+    for (size_t c : sumColumns)
+        kept.push_back(columns[c]);
+    std::unordered_map<std::vector<Value>, size_t, RowKeyHash, RowKeyEqual> seen;
+    std::vector<std::shared_ptr<TableRow>> collapsed;
+    for (const auto& row : rows) {
+        std::vector<Value> key;
+        key.reserve(groupColumns.size());
+        for (size_t c : groupColumns)
+            key.push_back(row->values[c]);
+        auto [it, added] = seen.emplace(key, collapsed.size());
+        if (added) {
+            auto r = std::make_shared<TableRow>();
+            r->values = std::move(key);
+            r->values.resize(kept.size(), Value::number(0));
+            collapsed.push_back(std::move(r));
+        }
+        TableRow& target = *collapsed[it->second];
+        for (size_t k = 0; k < sumColumns.size(); ++k) {
+            const Value& v = row->values[sumColumns[k]];
+            if (!v.isNumber()) continue;
+            Value& sum = target.values[groupColumns.size() + k];
+            sum = Value::number(sum.asNumber() + v.asNumber());
+        }
+    }
+    clearRows();
+    columns = std::move(kept);
+    rows = std::move(collapsed);
+    reindexColumns();
 }
 
 Value makeValueTable() {

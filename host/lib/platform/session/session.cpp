@@ -15,7 +15,7 @@
 #include "platform/identity/infobase_users.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/register_infobase.h"
-#include "platform/processing/reader.h"
+#include "platform/processing/packed_file.h"
 #include "platform/settings/register_settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/register_ui.h"
@@ -61,7 +61,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
             std::make_shared<const processing::Report>(processing::readReport(options_.processing));
     if (!report && !model)
         model = std::make_shared<const processing::Processing>(
-            processing::readProcessing(options_.processing));
+            processing::readProcessingSource(options_.processing));
+    // A processing opened from its file is that file (ИспользуемоеИмяФайла).
+    if (options_.processingFile.empty() && processing::isProcessingFile(options_.processing))
+        options_.processingFile = options_.processing;
     HostSettings host;
     host.generation = options_.generation;
     in_ = std::make_unique<Interpreter>(host);
@@ -184,6 +187,7 @@ Session::~Session() {
     if (infobase_) {
         infobase_->onQuery = nullptr;
         infobase_->catalogForm = nullptr;
+        infobase_->chooseFromCatalog = nullptr;
     }
     if (!scratch_.empty()) {
         std::error_code ignored; // a folder left in the temporary area harms nobody

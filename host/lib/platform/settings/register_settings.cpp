@@ -1,6 +1,8 @@
 #include "platform/settings/register_settings.h"
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/collections.h"
+#include "bsl/stdlib/library.h"
 #include "bsl/stdlib/internal_string.h"
 #include "platform/settings/reference_internal_form.h"
 
@@ -42,20 +44,10 @@ const ClassInfo& CommonSettingsStorage::cls() {
     return c;
 }
 
-} // namespace
-
-void registerSettings(Interpreter& in, std::shared_ptr<SavedSettings> settings) {
-    in.services().provide(std::move(settings));
-    in.services().provide<InternalFormExtension>(std::make_shared<ReferenceInternalForm>());
-
+void registerSavedValues(Interpreter& in) {
     defineProcedure(in, "СохранитьЗначение", "SaveValue", 2, 2, [](Interpreter& i, Args a) {
         SavedSettings& saved = i.services().get<SavedSettings>();
         saved.saveValue(saved.userName(), strArg(a, 0), valueToInternalString(i, a[1]));
-    });
-    defineFunction(in, "ВосстановитьЗначение", "RestoreValue", 1, 1, [](Interpreter& i, Args a) {
-        SavedSettings& saved = i.services().get<SavedSettings>();
-        auto value = saved.savedValue(saved.userName(), strArg(a, 0));
-        return value ? valueFromInternalString(i, *value) : Value();
     });
     defineFunction(in, "ИмяПользователя", "UserName", 0, 0, [](Interpreter& i, Args) {
         return str(i.services().get<SavedSettings>().userName());
@@ -63,9 +55,46 @@ void registerSettings(Interpreter& in, std::shared_ptr<SavedSettings> settings) 
     defineFunction(in, "ПолноеИмяПользователя", "UserFullName", 0, 0, [](Interpreter& i, Args) {
         return str(i.services().get<SavedSettings>().fullUserName());
     });
+}
+
+Value restoredValue(Interpreter& in, Args a) {
+    SavedSettings& saved = in.services().get<SavedSettings>();
+    auto value = saved.savedValue(saved.userName(), textArg(in, a, 0));
+    return value ? valueFromInternalString(in, *value) : Value();
+}
+
+void registerRestoreValue8(Interpreter& in) {
+    defineFunction(in, "ВосстановитьЗначение", "RestoreValue", 1, 1,
+                   [](Interpreter& i, Args a) { return restoredValue(i, a); });
+}
+
+// 7.7: ВосстановитьЗначение(Ид, Список) also fills a list of a form in place.
+void registerRestoreValue77(Interpreter& in) {
+    defineFunction(in, "ВосстановитьЗначение", "RestoreValue", 1, 2, [](Interpreter& i, Args a) {
+        Value v = restoredValue(i, a);
+        auto* target = a.size() > 1 && a[1].isObject()
+                           ? dynamic_cast<ValueListObject*>(a[1].asObject().get())
+                           : nullptr;
+        auto* read = v.isObject() ? dynamic_cast<ValueListObject*>(v.asObject().get()) : nullptr;
+        if (target && read) target->items = read->items;
+        return v;
+    });
+}
+
+void registerCommonSettingsStorage(Interpreter& in) {
     static const Value storage = Value::object(std::make_shared<CommonSettingsStorage>());
     in.globals().addProperty(GlobalProperty{u("ХранилищеОбщихНастроек"), u("CommonSettingsStorage"),
                                             [](Interpreter&) { return storage; }});
+}
+
+} // namespace
+
+void registerSettings(Interpreter& in, std::shared_ptr<SavedSettings> settings) {
+    in.services().provide(std::move(settings));
+    in.services().provide<InternalFormExtension>(std::make_shared<ReferenceInternalForm>());
+    installParts(in, {.shared = {registerSavedValues},
+                      .v8 = {registerRestoreValue8, registerCommonSettingsStorage},
+                      .v77 = {registerRestoreValue77}});
 }
 
 } // namespace bsl::settings

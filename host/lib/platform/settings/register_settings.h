@@ -9,9 +9,10 @@
 namespace bsl::settings {
 
 // СохранитьЗначение, ВосстановитьЗначение, ИмяПользователя,
-// ПолноеИмяПользователя and ХранилищеОбщихНастроек (8.2+); the settings
+// ПолноеИмяПользователя, and in 8.2+ ХранилищеОбщихНастроек; the settings
 // become a service of the session, and references of the session's infobase
-// get an internal string form.
+// get an internal string form. Values are kept in the internal string form of
+// the interpreter's dialect.
 void registerSettings(Interpreter& in, std::shared_ptr<SavedSettings> settings);
 
 } // namespace bsl::settings

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bsl/core/value_rules.h"
 #include "bsl/stdlib/string_ops.h"
 
 namespace bsl::v77 {
@@ -36,7 +37,8 @@ int twoDigitYearToFull(int yy) {
 }
 
 Str dateText(DateTime d, bool fourDigitYear) {
-    if (d.isEmpty()) return fourDigitYear ? U"  .  .    " : U"  .  .  ";
+    if (fourDigitYear) return dateText77(d); // as the dialect's value rules show dates
+    if (d.isEmpty()) return U"  .  .  ";
     CivilTime t = d.civil();
     char buf[32];
     if (fourDigitYear)

@@ -65,30 +65,6 @@ bool isEmptyValue(const Value& v) {
     }
 }
 
-// The number at the start of a text (blanks, a sign, digits, one point); 0
-// when there is none.
-Decimal leadingNumber(const Str& text) {
-    Str s = trimLeft(text);
-    size_t end = 0;
-    if (end < s.size() && (s[end] == U'-' || s[end] == U'+')) ++end;
-    bool point = false, digit = false;
-    for (; end < s.size(); ++end) {
-        if (isDigit(s[end])) {
-            digit = true;
-        } else if (s[end] == U'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!digit) return Decimal();
-    std::string ascii = toUtf8(s.substr(0, end));
-    if (ascii.front() == '+') ascii.erase(0, 1);
-    if (ascii.back() == '.') ascii.pop_back();
-    auto d = Decimal::parse(ascii);
-    return d ? *d : Decimal();
-}
-
 Value toDate77(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Date:
@@ -122,13 +98,10 @@ void v77::registerValues(Interpreter& in) {
     });
     defineFunction(in, "Строка", "String", 1, 1,
                    [](Interpreter& i, Args a) { return str(textArg(i, a, 0)); });
-    // Assumption (docs/host.md): a text that does not start with a number is 0.
-    defineFunction(in, "Число", "Number", 1, 1, [](Interpreter& i, Args a) {
-        if (a[0].isNumber()) return a[0];
-        if (a[0].isString()) return Value::number(leadingNumber(a[0].asString()));
-        if (a[0].isUndefined()) return num(0);
-        return Value::number(leadingNumber(textArg(i, a, 0)));
-    });
+    // Assumption (docs/host.md): a text that does not start with a number is 0
+    // (the dialect's value rules).
+    defineFunction(in, "Число", "Number", 1, 1,
+                   [](Interpreter& i, Args a) { return Value::number(i.values().toNumber(a[0])); });
     // Дата(Значение) or Дата(Год, Месяц, Число); what is no date gives the
     // empty date.
     defineFunction(in, "Дата", "Date", 1, 3, [](Interpreter&, Args a) {

@@ -190,9 +190,8 @@ Str formatValue(const Value& v, const Str& format) {
 }
 
 void v8::registerFormat(Interpreter& in) {
-    defineFunction(in, "Формат", "Format", 1, 2, [](Interpreter&, Args a) {
-        return str(formatValue(a[0], strArg(a, 1)));
-    });
+    defineFunction(in, "Формат", "Format", 1, 2,
+                   [](Interpreter&, Args a) { return str(formatValue(a[0], strArg(a, 1))); });
 }
 
 } // namespace bsl

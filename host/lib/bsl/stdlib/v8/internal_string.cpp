@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/brace_text.h"
 #include "bsl/stdlib/library.h"
 #include "bsl/stdlib/collections.h"
 #include "bsl/stdlib/system_enums.h"
@@ -17,19 +18,10 @@
 namespace bsl {
 namespace {
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxDepth = kMaxBraceDepth;
 
 [[noreturn]] void badText() {
-    raise("Неправильный формат строки внутреннего представления значения");
-}
-
-Str quoted(const Str& s) {
-    Str out = U"\"";
-    for (char32_t c : s) {
-        if (c == U'"') out += U'"';
-        out += c;
-    }
-    return out + U"\"";
+    badBraceText();
 }
 
 class Writer {
@@ -55,7 +47,7 @@ private:
         case Value::Kind::Number:
             return U"{\"N\"," + fromUtf8(v.asNumber().toString()) + U"}";
         case Value::Kind::String:
-            return U"{\"S\"," + quoted(v.asString()) + U"}";
+            return U"{\"S\"," + braceQuoted(v.asString()) + U"}";
         case Value::Kind::Date: {
             CivilTime t = v.asDate().civil();
             char buf[32];
@@ -64,7 +56,7 @@ private:
             return U"{\"D\",\"" + fromUtf8(buf) + U"\"}";
         }
         case Value::Kind::Type:
-            return U"{\"T\"," + quoted(v.asType().nameRu) + U"}";
+            return U"{\"T\"," + braceQuoted(v.asType().nameRu) + U"}";
         case Value::Kind::Object:
             return writeObject(v.asObject());
         }
@@ -76,7 +68,8 @@ private:
             raise("Значение содержит циклическую ссылку и не может быть сохранено");
         Str out;
         if (auto* e = dynamic_cast<EnumValue*>(o.get())) {
-            out = U"{\"E\"," + quoted(e->classInfo().type().nameRu) + U"," + quoted(e->nameRu());
+            out = U"{\"E\"," + braceQuoted(e->classInfo().type().nameRu) + U"," +
+                  braceQuoted(e->nameRu());
         } else if (auto* a = dynamic_cast<ArrayObject*>(o.get())) {
             out = U"{\"A\"";
             for (const Value& item : a->items)
@@ -84,7 +77,7 @@ private:
         } else if (auto* s = dynamic_cast<StructureObject*>(o.get())) {
             out = U"{\"St\"";
             for (size_t i = 0; i < s->keys.size(); ++i)
-                out += U",{" + quoted(s->keys[i]) + U"," + write(s->values[i]) + U"}";
+                out += U",{" + braceQuoted(s->keys[i]) + U"," + write(s->values[i]) + U"}";
         } else if (auto* m = dynamic_cast<MapObject*>(o.get())) {
             out = U"{\"M\"";
             for (size_t i = 0; i < m->keys.size(); ++i)
@@ -92,14 +85,14 @@ private:
         } else if (auto* l = dynamic_cast<ValueListObject*>(o.get())) {
             out = U"{\"VL\"";
             for (const auto& item : l->items)
-                out += U",{" + write(item->value) + U"," + quoted(item->text) + U"," +
+                out += U",{" + write(item->value) + U"," + braceQuoted(item->text) + U"," +
                        (item->check ? U"1" : U"0") + U"}";
         } else if (auto* t = dynamic_cast<ValueTableObject*>(o.get())) {
             out = U"{\"VT\",{";
             for (size_t i = 0; i < t->columns.size(); ++i) {
                 const TableColumn& c = t->columns[i]->data;
                 if (i) out += U",";
-                out += U"{" + quoted(c.name) + U"," + quoted(c.title) + U"," +
+                out += U"{" + braceQuoted(c.name) + U"," + braceQuoted(c.title) + U"," +
                        fromUtf8(std::to_string(c.width)) + U"}";
             }
             out += U"},{";
@@ -116,7 +109,7 @@ private:
         } else if (auto atoms = extensionAtoms(*o)) {
             out = U"{\"R\"";
             for (const Str& atom : *atoms)
-                out += U"," + quoted(atom);
+                out += U"," + braceQuoted(atom);
         } else {
             raise(u("Значение типа ") + o->classInfo().type().nameRu +
                   u(" не может быть представлено во внутреннем формате"));
@@ -136,103 +129,25 @@ private:
     int depth_ = 0;
 };
 
-// A generic tree of the text: lists in braces, quoted strings and numbers.
-struct Node {
-    bool isList = false;
-    bool isString = false;
-    Str atom;
-    std::vector<Node> items;
-};
-
-class Reader {
-public:
-    explicit Reader(const Str& s) : s_(s) {}
-
-    Node parse() {
-        Node n = node(0);
-        skip();
-        if (i_ != s_.size()) badText();
-        return n;
-    }
-
-private:
-    void skip() {
-        while (i_ < s_.size() && isBlank(s_[i_]))
-            ++i_;
-    }
-
-    Node node(int depth) {
-        if (depth > kMaxDepth) badText();
-        skip();
-        if (i_ >= s_.size()) badText();
-        Node n;
-        if (s_[i_] == U'{') {
-            ++i_;
-            n.isList = true;
-            skip();
-            if (i_ < s_.size() && s_[i_] == U'}') {
-                ++i_;
-                return n;
-            }
-            for (;;) {
-                n.items.push_back(node(depth + 1));
-                skip();
-                if (i_ >= s_.size()) badText();
-                if (s_[i_] == U',') {
-                    ++i_;
-                    continue;
-                }
-                if (s_[i_] != U'}') badText();
-                ++i_;
-                return n;
-            }
-        }
-        if (s_[i_] == U'"') {
-            ++i_;
-            n.isString = true;
-            for (;;) {
-                if (i_ >= s_.size()) badText();
-                char32_t c = s_[i_++];
-                if (c == U'"') {
-                    if (i_ < s_.size() && s_[i_] == U'"') {
-                        n.atom += U'"';
-                        ++i_;
-                        continue;
-                    }
-                    return n;
-                }
-                n.atom += c;
-            }
-        }
-        while (i_ < s_.size() && s_[i_] != U',' && s_[i_] != U'}' && !isBlank(s_[i_]))
-            n.atom += s_[i_++];
-        if (n.atom.empty()) badText();
-        return n;
-    }
-
-    const Str& s_;
-    size_t i_ = 0;
-};
-
-const Str& stringAtom(const Node& n) {
+const Str& stringAtom(const BraceNode& n) {
     if (n.isList || !n.isString) badText();
     return n.atom;
 }
 
-Decimal numberAtom(const Node& n) {
+Decimal numberAtom(const BraceNode& n) {
     if (n.isList || n.isString) badText();
     auto d = Decimal::parse(toUtf8(n.atom));
     if (!d) badText();
     return *d;
 }
 
-int64_t intAtom(const Node& n) {
+int64_t intAtom(const BraceNode& n) {
     auto v = numberAtom(n).toInt64();
     if (!v) badText();
     return *v;
 }
 
-Value decode(Interpreter& in, const Node& n) {
+Value decode(Interpreter& in, const BraceNode& n) {
     if (!n.isList || n.items.empty()) badText();
     const Str& tag = stringAtom(n.items[0]);
     const auto& it = n.items;
@@ -305,15 +220,15 @@ Value decode(Interpreter& in, const Node& n) {
     if (tag == U"VT") {
         expect(3);
         auto t = std::make_shared<ValueTableObject>();
-        const Node& cols = it[1];
-        const Node& rows = it[2];
+        const BraceNode& cols = it[1];
+        const BraceNode& rows = it[2];
         if (!cols.isList || !rows.isList) badText();
-        for (const Node& c : cols.items) {
+        for (const BraceNode& c : cols.items) {
             if (!c.isList || c.items.size() != 3) badText();
             t->addColumn(stringAtom(c.items[0]), t->columns.size(), Value(), stringAtom(c.items[1]),
                          intAtom(c.items[2]));
         }
-        for (const Node& r : rows.items) {
+        for (const BraceNode& r : rows.items) {
             if (!r.isList || r.items.size() != t->columns.size()) badText();
             auto row = t->insertRow(t->rows.size());
             for (size_t i = 0; i < r.items.size(); ++i)
@@ -336,12 +251,12 @@ Value decode(Interpreter& in, const Node& n) {
 
 } // namespace
 
-Str valueToInternalString(Interpreter& in, const Value& value) {
+Str v8::valueToInternalForm(Interpreter& in, const Value& value) {
     return Writer(in).write(value);
 }
 
-Value valueFromInternalString(Interpreter& in, const Str& text) {
-    return decode(in, Reader(text).parse());
+Value v8::valueFromInternalForm(Interpreter& in, const Str& text) {
+    return decode(in, parseBraceText(text));
 }
 
 void v8::registerInternalString(Interpreter& in) {

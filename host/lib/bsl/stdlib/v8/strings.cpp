@@ -67,9 +67,8 @@ void v8::registerStrings(Interpreter& in) {
         if (pos < 1 || static_cast<size_t>(pos) > s.size()) return num(0);
         return num(static_cast<int64_t>(s[static_cast<size_t>(pos - 1)]));
     });
-    defineFunction(in, "ПустаяСтрока", "IsBlankString", 1, 1, [](Interpreter&, Args a) {
-        return Value::boolean(isBlankText(strArg(a, 0)));
-    });
+    defineFunction(in, "ПустаяСтрока", "IsBlankString", 1, 1,
+                   [](Interpreter&, Args a) { return Value::boolean(isBlankText(strArg(a, 0))); });
     defineFunction(in, "СтрЧислоСтрок", "StrLineCount", 1, 1, [](Interpreter&, Args a) {
         return num(static_cast<int64_t>(splitLines(strArg(a, 0)).size()));
     });

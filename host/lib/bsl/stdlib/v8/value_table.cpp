@@ -81,6 +81,12 @@ Str rowPresentation(const TableRow& row) {
     return shown;
 }
 
+// Names for Свернуть: an empty text is no column at all.
+std::vector<size_t> namedColumns(const T& t, const Value& names) {
+    if (names.isUndefined() || trimmed(presentation(names)).empty()) return {};
+    return columnList(t, names);
+}
+
 bool rowMatches(const TableRow& row, const T& t, const StructureObject& filter) {
     for (size_t k = 0; k < filter.keys.size(); ++k) {
         int c = t.findColumn(foldName(filter.keys[k]));
@@ -317,6 +323,12 @@ const ClassInfo& ValueTableObject::cls() {
                                  if (r->values[c].isNumber()) sum = sum + r->values[c].asNumber();
                              return Value::number(sum);
                          })
+            .procedure<T>("Свернуть", "GroupBy", 1, 2,
+                          [](T& t, Interpreter&, Args x) {
+                              t.collapse(namedColumns(t, x[0]), x.size() > 1
+                                                                    ? namedColumns(t, x[1])
+                                                                    : std::vector<size_t>{});
+                          })
             .procedure<T>("Сортировать", "Sort", 1, 1,
                           [](T& t, Interpreter&, Args x) { sortTable(t, strArg(x, 0)); })
             .function<T>("Скопировать", "Copy", 0, 2,
