@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/dialog/shown_state.h"
 #include "platform/session/session.h"
 
 namespace bsl::session {
@@ -143,10 +144,10 @@ TEST(ReportSession, ListsAndTableTakeTheirCurrentRowAndCell) {
     s.chooseCell("Источники", json{{"index", 1}}, "Активный");
     EXPECT_EQ(only(since(s.transcript().events(), at), {"label"}),
               json::array({label("Канал выбран"), label("Ячейка выбрана")}));
-    EXPECT_EQ(channels.currentRow, 2u);
-    EXPECT_EQ(recipients.currentRow, 2u);
-    EXPECT_EQ(sources.currentRow, 2u);
-    EXPECT_EQ(sources.currentColumn, 2u);
+    EXPECT_EQ(forms::dialog::currentRow(channels), 2u);
+    EXPECT_EQ(forms::dialog::currentRow(recipients), 2u);
+    EXPECT_EQ(forms::dialog::currentRow(sources), 2u);
+    EXPECT_EQ(forms::dialog::currentColumn(sources), 2u);
     json end = s.endEvent()["forms"][0];
     EXPECT_EQ(end["fields"]["Канал"], "Альтернативный");
     EXPECT_EQ(end["fields"]["Получатели"], "Петрова");
@@ -260,15 +261,19 @@ TEST(TinyReportSession, ReturnStatusZeroRefusesTheOpening) {
     EXPECT_EQ(only(s.transcript().events(), {"layers", "form-closed"}).size(), 1u);
 }
 
-TEST(TinyReportSession, FileLocationIsTheReportsFolderAndName) {
-    TinyReport r("Перем Путь, Имя;\nРасположениеФайла(Путь, Имя);\nСообщить(Путь + \"|\" + Имя);\n",
+TEST(TinyReportSession, FileLocationAndInfobaseFolder) {
+    TinyReport r("Перем Путь, Имя;\nРасположениеФайла(Путь, Имя);\nСообщить(Путь + \"|\" + Имя);\n"
+                 "Сообщить(Прав(КаталогИБ(), 1));\n",
                  "");
     Session s(reportOptions(r.dir()));
     std::string folder = (r.dir().string() + "/");
     std::replace(folder.begin(), folder.end(), '/', '\\');
-    EXPECT_EQ(messages(s.transcript().events()), json::array({folder + "|Тест.ert"}));
+    // КаталогИБ, as the report's file, ends with the separator.
+    EXPECT_EQ(messages(s.transcript().events()), json::array({folder + "|Тест.ert", "\\"}));
 }
 
+// assumption (docs/forms.md, "7.7 report dialogs"): ИспользоватьСлой answers
+// the layers shown before; the automatic colour reads as 0.
 TEST(TinyReportSession, ControlSettingsAnswerWhatTheyWere) {
     TinyReport r("Процедура Проверить()\n"
                  " Сообщить(Форма.Метка.Видимость(0));\n"
@@ -317,6 +322,70 @@ TEST(TinyReportSession, FormulasSeeTheModulesVariablesAndAttributes) {
     EXPECT_EQ(messages(s.transcript().events()), json({"20 Ян"}));
 }
 
+// assumption (docs/forms.md, "7.7 report dialogs"): ОткрытьФорму answers 1
+// when the form opened.
+TEST(TinyReportSession, ОткрытьФормуOpensACatalogsForm) {
+    TinyReport r("Процедура Открыть()\n"
+                 " Конт = \"параметр\";\n"
+                 " Сообщить(ОткрытьФорму(\"Справочник.Клиенты\", Конт));\n"
+                 " Попытка\n"
+                 "  ОткрытьФорму(\"Документ.Заказ\");\n"
+                 " Исключение\n"
+                 "  Сообщить(ОписаниеОшибки());\n"
+                 " КонецПопытки;\n"
+                 "КонецПроцедуры\n",
+                 button("Кнопка", "Открыть()"));
+    Session s(reportOptions(r.dir()));
+    s.openForm();
+    size_t at = s.transcript().events().size();
+    s.press("Кнопка");
+    json events = since(s.transcript().events(), at);
+    EXPECT_EQ(messages(events),
+              json({"1", "{ВнешнийОтчет.Тест.Форма(5)}: Неверный вид объекта (Документ.Заказ)"}));
+    json opened = only(events, {"form-opened"});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(s.activeForm().parameters.asString(), U"параметр");
+    // The list form of a catalog: the person picks from it, groups too.
+    EXPECT_NO_THROW(s.pick(json{"Москва"}));
+}
+
+// What each generation's platform offers a session.
+TEST(PlatformProfiles, EachGenerationListsWhatItHas) {
+    using S = PlatformService;
+    struct Row {
+        Generation g;
+        bool xml, http, addIns, processingForms, managed, reports;
+    };
+    for (const Row& r : {Row{Generation::V77, false, false, true, false, false, true},
+                         Row{Generation::V81, true, true, true, true, false, false},
+                         Row{Generation::V82, true, true, true, true, true, false},
+                         Row{Generation::V83, true, true, true, true, true, false}}) {
+        const PlatformProfile& p = platformProfile(r.g);
+        SCOPED_TRACE(static_cast<int>(r.g));
+        EXPECT_EQ(p.has(S::Xml), r.xml);
+        EXPECT_EQ(p.has(S::Http), r.http);
+        EXPECT_EQ(p.has(S::AddIns), r.addIns);
+        EXPECT_EQ(p.has(S::ProcessingForms), r.processingForms);
+        EXPECT_EQ(p.has(S::ManagedForms), r.managed);
+        EXPECT_EQ(p.runs(forms::ClientMode::Managed), r.managed);
+        EXPECT_EQ(p.has(S::ReportDialogs), r.reports);
+    }
+}
+
+// A 7.7 session has no 8.x services: a module naming one fails with the
+// name unknown.
+TEST(TinyReportSession, EightXServicesAreUnknownIn77) {
+    for (const char* name : {"КаталогВременныхФайлов", "ПолучитьФорму", "ЗначениеЗаполнено"}) {
+        TinyReport r(std::string("Сообщить(\"начало\");\nА = ") + name + "();\n", "");
+        try {
+            Session s(reportOptions(r.dir()));
+            ADD_FAILURE() << name << " compiled in 7.7";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(toUtf8(e.text()).find(name), std::string::npos) << toUtf8(e.text());
+        }
+    }
+}
+
 TEST(ReportSessionFile, RunsAndEndsWithTheReportsFields) {
     SessionRun run = runSessionFile(std::string(SESSIONS_DIR) + "/example_report77.json");
     ASSERT_EQ(run.error, "");
@@ -326,6 +395,8 @@ TEST(ReportSessionFile, RunsAndEndsWithTheReportsFields) {
     EXPECT_EQ(end["forms"][0]["form"], kForm);
     EXPECT_EQ(end["forms"][0]["fields"]["ТекстСМС"], "Привет");
     EXPECT_EQ(end["forms"][0]["fields"]["СтатусСтрока"], "Подобран: Смирнова");
+    // The masked field shows stars, never the password.
+    EXPECT_EQ(end["forms"][0]["fields"]["Пароль"], "******");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // their markers, the input boxes and the period dialog answering 1 or 0.
 #include <gtest/gtest.h>
 
+#include "platform/ui/register_ui.h"
+#include "platform/ui/scripted_user.h"
+#include "platform/ui/transcript.h"
 #include "session_fixture.h"
 
 namespace bsl::test {
@@ -13,6 +16,9 @@ SessionOptions v77() {
     return o;
 }
 
+// assumption (docs/session.md, "Assumptions about the platform"): the
+// numeric modes are the system's button sets and codes; the input boxes'
+// time-out is not modelled.
 class Dialogs77 : public testing::TestWithParam<SessionCase> {};
 TEST_P(Dialogs77, Run) {
     expectCase(GetParam(), v77());
@@ -105,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(Table, Dialogs77, testing::Values(
             {"event":"message","text":"0"}])"}
 ), [](const auto& p) { return std::string(p.param.name); });
 // clang-format on
+
+// The collections' pop-up choice (ВыбратьЗначение by the field) reaches the
+// person as a menu of the same items.
+TEST(Dialogs77Menu, ThePopUpChoiceIsAnsweredAsAList) {
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Interpreter in(settings);
+    auto transcript = std::make_shared<ui::Transcript>();
+    ui::registerUserInterface(in, transcript,
+                              std::make_shared<ui::ScriptedUser>(nlohmann::json{"Б"}));
+    auto picked = in.services().get<UserInterface>().chooseFromMenu(U"ВыбратьЗначение", U"Буква",
+                                                                    {U"А", U"Б"}, std::nullopt);
+    EXPECT_EQ(picked, std::optional<size_t>(1));
+    EXPECT_EQ(transcript->events(), nlohmann::json::array({{{"event", "choice"},
+                                                            {"dialog", "ВыбратьЗначение"},
+                                                            {"title", "Буква"},
+                                                            {"items", {"А", "Б"}},
+                                                            {"answer", "Б"}}}));
+}
 
 } // namespace
 } // namespace bsl::test

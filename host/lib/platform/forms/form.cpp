@@ -247,6 +247,10 @@ void Form::describeSharedMembers(ClassInfo& c, const char* captionEn) {
         });
 }
 
+Value Form::initialValue(const processing::FormAttribute& a) {
+    return defaultValue(in_, a.type);
+}
+
 Str Form::moduleName() const {
     return fullName() + u(".Форма");
 }
@@ -261,7 +265,7 @@ void Form::build() {
     for (const auto& e : model_.elements)
         buildElements(e, nullptr);
     for (const auto& a : model_.attributes) {
-        Value v = defaultValue(in_, a.type);
+        Value v = initialValue(a);
         // A value table attribute comes with the columns the layout gives it.
         if (auto* t = v.isObject() ? dynamic_cast<ValueTableObject*>(v.asObject().get()) : nullptr)
             for (const auto& c : a.columns)

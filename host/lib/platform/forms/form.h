@@ -242,6 +242,9 @@ protected:
     virtual CompileOptions moduleOptions() const;
 
     void addAttribute(const processing::FormAttribute& a, Value v);
+    // An attribute's value when the form is made: its type's default; a
+    // kind whose dialect has collections of its own makes those.
+    virtual Value initialValue(const processing::FormAttribute& a);
     // Runs what the last handler posted (ОписаниеОповещения callbacks); their
     // script errors are shown like a handler's.
     void drainNotifications();

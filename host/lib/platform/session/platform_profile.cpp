@@ -17,7 +17,8 @@ const PlatformProfile& platformProfile(Generation g) {
     using C = forms::ClientMode;
     // 7.7 has neither XML nor HTTP objects of its own; its reports are
     // dialogs with layers and it loads components as 8.x does.
-    static const PlatformProfile v77{{S::AddIns, S::ReportDialogs}, {C::Ordinary}};
+    static const PlatformProfile v77{{S::AddIns, S::ReportDialogs, S::InfobaseFolder},
+                                     {C::Ordinary}};
     static const PlatformProfile v81{{S::Xml, S::Files, S::Http, S::AddIns, S::ProcessingForms},
                                      {C::Ordinary}};
     static const PlatformProfile v82{

@@ -19,6 +19,7 @@ enum class PlatformService {
     ProcessingForms, // an external processing's ordinary forms and the catalogs' choice forms
     ManagedForms,    // managed forms
     ReportDialogs,   // a 7.7 external report's dialog with its layers
+    InfobaseFolder,  // КаталогИБ
 };
 
 struct PlatformProfile {

@@ -5,6 +5,7 @@
 
 #include "bsl/core/conversions.h"
 #include "platform/addins/register_addins.h"
+#include "platform/files/infobase_folder.h"
 #include "platform/files/register_files.h"
 #include "platform/forms/catalog_choice_form.h"
 #include "platform/forms/dialog/register_dialogs.h"
@@ -115,6 +116,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         };
         infobase::registerInfobase(*in_, infobase_);
     }
+
+    if (profile.has(PlatformService::InfobaseFolder))
+        files::registerInfobaseFolder(
+            *in_, infobaseFile.empty() ? scratch_ : fs::absolute(infobaseFile).parent_path());
 
     // The infobase's user: a file kept between runs keeps a new user's
     // identifier; a file made from a description this run derives it.

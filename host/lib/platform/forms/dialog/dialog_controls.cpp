@@ -5,6 +5,7 @@
 #include "bsl/core/conversions.h"
 #include "bsl/stdlib/args.h"
 #include "bsl/stdlib/collections.h"
+#include "platform/forms/dialog/shown_state.h"
 #include "platform/forms/typed_input.h"
 #include "platform/ui/scripted_user.h"
 
@@ -200,8 +201,8 @@ void DialogControl::userChoose(const nlohmann::json& item) {
     for (const auto& i : l->items)
         shown.push_back(i->presentation());
     size_t at = rowOf(item, l->items.size(), shown) + 1;
-    bool changed = l->currentRow != at;
-    l->currentRow = at;
+    bool changed = currentRow(*l) != at;
+    setCurrentRow(*l, at);
     if (changed) runProperty("ПриИзменении");
     runProperty("Формула");
 }
@@ -219,7 +220,7 @@ void DialogControl::userSelectRow(const nlohmann::json& row) {
     for (const auto& r : t->rows)
         firstCells.push_back(r->values.empty() ? Str()
                                                : rightTrimmed(bsl::presentation(r->values[0])));
-    t->currentRow = rowOf(row, t->rows.size(), firstCells) + 1;
+    setCurrentCell(*t, rowOf(row, t->rows.size(), firstCells) + 1, currentColumn(*t));
 }
 
 void DialogControl::userChooseCell(const nlohmann::json& row, const Str& column) {
@@ -230,7 +231,7 @@ void DialogControl::userChooseCell(const nlohmann::json& row, const Str& column)
     if (at < 0)
         throw ui::SessionError("в таблице \"" + toUtf8(name()) + "\" нет колонки \"" +
                                toUtf8(column) + "\"");
-    t->currentColumn = static_cast<size_t>(at) + 1;
+    setCurrentCell(*t, currentRow(*t), static_cast<size_t>(at) + 1);
     runProperty("Формула");
 }
 
@@ -239,13 +240,18 @@ nlohmann::json DialogControl::shownValue() const {
     case Kind::Label:
         return dataPath.empty() ? nlohmann::json(nullptr) : nlohmann::json(toUtf8(shownText()));
     case Kind::Edit:
+        // A masked field shows a star for each character typed, never the text.
+        if (model().properties.count("МаскаВвода"))
+            return std::string(rightTrimmed(bsl::presentation(value())).size(), '*');
+        return toUtf8(rightTrimmed(bsl::presentation(value())));
     case Kind::CheckBox:
         return toUtf8(rightTrimmed(bsl::presentation(value())));
     case Kind::ComboBox:
     case Kind::ListBox: {
         ValueListObject* l = list();
-        if (!l || l->currentRow == 0 || l->currentRow > l->items.size()) return nullptr;
-        return toUtf8(l->items[l->currentRow - 1]->presentation());
+        const size_t row = l ? currentRow(*l) : 0;
+        if (row == 0 || row > l->items.size()) return nullptr;
+        return toUtf8(l->items[row - 1]->presentation());
     }
     case Kind::ValueTable: {
         ValueTableObject* t = table();
@@ -255,8 +261,8 @@ nlohmann::json DialogControl::shownValue() const {
             columns.push_back(toUtf8(c->data.name));
         return {{"columns", columns},
                 {"rows", shownRows(*t)},
-                {"currentRow", t->currentRow},
-                {"currentColumn", t->currentColumn}};
+                {"currentRow", currentRow(*t)},
+                {"currentColumn", currentColumn(*t)}};
     }
     case Kind::Button:
     case Kind::GroupFrame:

@@ -64,9 +64,15 @@ const ClassInfo& DialogContext::cls() {
     return c;
 }
 
+DialogForm& DialogContext::form() const {
+    auto f = form_.lock();
+    if (!f) raise("Форма закрыта и освобождена");
+    return *f;
+}
+
 bool DialogContext::getDynamic(const Str& folded, Value& out) {
-    if (form_.attribute(folded, out)) return true;
-    if (auto* m = form_.module()) {
+    if (form().attribute(folded, out)) return true;
+    if (auto* m = form().module()) {
         int i = m->module().findVariable(folded);
         if (i >= 0) {
             out = m->variable(static_cast<size_t>(i));
@@ -77,11 +83,11 @@ bool DialogContext::getDynamic(const Str& folded, Value& out) {
 }
 
 bool DialogContext::setDynamic(const Str& folded, const Value& value) {
-    if (form_.setAttribute(folded, value)) {
-        form_.attributeChanged(folded);
+    if (form().setAttribute(folded, value)) {
+        form().attributeChanged(folded);
         return true;
     }
-    if (auto* m = form_.module()) {
+    if (auto* m = form().module()) {
         int i = m->module().findVariable(folded);
         if (i >= 0) {
             m->variable(static_cast<size_t>(i)) = value;
@@ -92,7 +98,7 @@ bool DialogContext::setDynamic(const Str& folded, const Value& value) {
 }
 
 const MethodDef* DialogContext::findDynamicMethod(const Str& folded) {
-    auto* instance = form_.module();
+    auto* instance = form().module();
     if (!instance) return nullptr;
     const Method* m = instance->module().findMethod(folded);
     if (!m) return nullptr;
@@ -126,7 +132,6 @@ const MethodDef* DialogContext::findDynamicMethod(const Str& folded) {
 
 DialogForm::DialogForm(Interpreter& in, std::shared_ptr<const processing::Report> report)
     : Form(in, report->dialog, nullptr), report_(std::move(report)) {
-    context_ = std::make_shared<DialogContext>(*this);
     if (!model().layers.empty()) shown_.push_back(fromUtf8(model().layers.front()));
 }
 
@@ -278,7 +283,7 @@ bool DialogForm::runFormula(const Str& formula) {
             options.contexts = {formulaShape()};
             compiled = interpreter().compile(formula, fullName() + u(".Формула"), options);
         }
-        auto instance = interpreter().instantiate(compiled, {context_});
+        auto instance = interpreter().instantiate(compiled, {context()});
         interpreter().run(*instance);
     });
 }
@@ -335,6 +340,18 @@ std::shared_ptr<FormElement> DialogForm::makeElement(const processing::FormEleme
                                            model);
 }
 
+Value DialogForm::initialValue(const processing::FormAttribute& a) {
+    const char* typeName =
+        a.type.types == std::vector<std::string>{"v8:ValueListType"} ? "СписокЗначений"
+        : a.type.types == std::vector<std::string>{"v8:ValueTable"} ? "ТаблицаЗначений"
+                                                                    : nullptr;
+    if (typeName)
+        if (const Constructor* make =
+                interpreter().globals().findConstructor(foldName(u(typeName))))
+            return (*make)(interpreter(), Args());
+    return Form::initialValue(a);
+}
+
 std::vector<ContextShape> DialogForm::moduleShapes() const {
     ContextShape shape(DialogContext::cls());
     for (const auto& a : model().attributes)
@@ -342,8 +359,15 @@ std::vector<ContextShape> DialogForm::moduleShapes() const {
     return {shape};
 }
 
+std::shared_ptr<DialogContext> DialogForm::context() {
+    if (!context_)
+        context_ = std::make_shared<DialogContext>(
+            std::static_pointer_cast<DialogForm>(shared_from_this()));
+    return context_;
+}
+
 std::vector<ObjectRef> DialogForm::moduleContexts() {
-    return {context_};
+    return {context()};
 }
 
 void DialogForm::release() {

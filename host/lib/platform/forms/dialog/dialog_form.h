@@ -23,16 +23,17 @@ class DialogForm;
 // and Форма; the formulas also the module's variables and procedures.
 class DialogContext : public Object {
 public:
-    explicit DialogContext(DialogForm& form) : form_(form) {}
+    explicit DialogContext(std::weak_ptr<DialogForm> form) : form_(std::move(form)) {}
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
     const MethodDef* findDynamicMethod(const Str& folded) override;
-    DialogForm& form() const { return form_; }
+    // The dialog; raises when it is gone (a script kept its context).
+    DialogForm& form() const;
 
 private:
-    DialogForm& form_;
+    std::weak_ptr<DialogForm> form_;
     std::vector<std::unique_ptr<MethodDef>> methods_;
 };
 
@@ -84,11 +85,16 @@ protected:
     std::vector<ContextShape> moduleShapes() const override;
     std::vector<ObjectRef> moduleContexts() override;
     void handlersEnded() override;
+    // Value lists and tables are made as the dialect's СоздатьОбъект makes
+    // them, so the module gets 7.7's objects.
+    Value initialValue(const processing::FormAttribute& a) override;
 
 private:
     void recordLayers();
 
     std::shared_ptr<const processing::Report> report_;
+    // Made with the first module context (it points back to the dialog).
+    std::shared_ptr<DialogContext> context();
     std::shared_ptr<DialogContext> context_;
     std::vector<Str> shown_;
     bool layersRecorded_ = false;

@@ -101,6 +101,8 @@ void registerReportDialogs(Interpreter& in, std::shared_ptr<const processing::Re
     auto openForm = [](Interpreter& i, Args a, bool modal) {
         auto [catalog, formName] = catalogForm(strArg(a, 0), u("ФормаСписка"));
         auto f = makeCatalogForm(i, catalog, formName);
+        // A list form shows the groups with the items.
+        f->choiceOfGroups = Value::string(u("ГруппыИЭлементы"));
         if (a.size() > 1) f->parameters = a[1];
         if (DialogForm* owner = callerDialog(i, Value())) f->owner = owner->shared_from_this();
         bool opened = false;
