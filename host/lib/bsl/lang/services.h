@@ -31,6 +31,14 @@ public:
     virtual std::optional<size_t> chooseItem(const Str& dialog, const Str& title,
                                              const std::vector<Str>& items,
                                              std::optional<size_t> initial);
+    // The same choice as a pop-up menu by the current field (7.7's
+    // ВыбратьЗначение with Способ 1 or 2); a list unless the session shows
+    // menus of its own.
+    virtual std::optional<size_t> chooseFromMenu(const Str& dialog, const Str& title,
+                                                 const std::vector<Str>& items,
+                                                 std::optional<size_t> initial) {
+        return chooseItem(dialog, title, items, initial);
+    }
     // Calls a notification (ОписаниеОповещения) with the result once the
     // current event handler ends (ПоказатьВыборЭлемента and the like).
     virtual void notifyLater(const Value& notification, Value result);

@@ -33,6 +33,15 @@ public:
         return Dialogs(in_).chooseFromList(dialog, title, choices, initial);
     }
 
+    std::optional<size_t> chooseFromMenu(const Str& dialog, const Str& title,
+                                         const std::vector<Str>& items,
+                                         std::optional<size_t> initial) override {
+        std::vector<ChoiceItem> choices;
+        for (const Str& p : items)
+            choices.push_back({Value(), p});
+        return Dialogs(in_).chooseFromMenu(dialog, title, choices, initial);
+    }
+
     void notifyLater(const Value& notification, Value result) override {
         ui::notifyLater(in_, notification, std::move(result));
     }
