@@ -187,7 +187,7 @@ void unloadList(L& l, Interpreter& in, Args a) {
         copied.push_back(makeItem(l.items[from + k]->value, l.items[from + k]->text));
     if (target.get() == &l) return;
     target->items = std::move(copied);
-    if (auto* shown = dynamic_cast<ValueList*>(target.get())) shown->currentRow = 0;
+    target->currentRow = 0;
 }
 
 } // namespace
@@ -258,8 +258,7 @@ const ClassInfo& ValueList::cls77() {
                                   std::min(l.items.size() - at, static_cast<size_t>(repeats(a, 1)));
                               auto first = l.items.begin() + static_cast<std::ptrdiff_t>(at);
                               l.items.erase(first, first + static_cast<std::ptrdiff_t>(n));
-                              if (l.currentRow > static_cast<int64_t>(l.items.size()))
-                                  l.currentRow = static_cast<int64_t>(l.items.size());
+                              if (l.currentRow > l.items.size()) l.currentRow = l.items.size();
                           })
             .procedure<L>("УдалитьВсе", "RemoveAll", 0, 0,
                           [](L& l, Interpreter&, Args) {
@@ -282,12 +281,12 @@ const ClassInfo& ValueList::cls77() {
                          })
             .function<L>("ТекущаяСтрока", "CurSel", 0, 1,
                          [](L& l, Interpreter&, Args a) {
-                             int64_t before = l.currentRow;
+                             auto before = static_cast<int64_t>(l.currentRow);
                              if (given(a, 0)) {
                                  int64_t row = intArg(a, 0);
                                  if (row < 0 || static_cast<size_t>(row) > l.items.size())
                                      badPosition();
-                                 l.currentRow = row;
+                                 l.currentRow = static_cast<size_t>(row);
                              }
                              return num(before);
                          })
