@@ -125,7 +125,7 @@ void afterRemoval(T& t) {
 
 // Сортировать("А+, Б-"): a sign before or after each column (+ ascending,
 // - descending, * by the internal value, which here is the value itself).
-void sortRows(T& t, const Interpreter& in, const Str& spec) {
+void sortRows(T& t, const Str& spec) {
     struct Key {
         size_t column;
         bool desc;
@@ -151,7 +151,6 @@ void sortRows(T& t, const Interpreter& in, const Str& spec) {
         if (comma == Str::npos) break;
         pos = comma + 1;
     }
-    (void)in;
     std::stable_sort(t.rows.begin(), t.rows.end(), [&](const auto& a, const auto& b) {
         for (const Key& k : keys) {
             int c = sortCompare(a->values[k.column], b->values[k.column]);
@@ -400,7 +399,7 @@ const ClassInfo& ValueTable::cls77() {
                 "НайтиЗначение", "FindValue", 1, 3,
                 [](T& t, Interpreter&, Args a) { return findValue(t, a); }, 0b110)
             .procedure<T>("Сортировать", "Sort", 1, 2,
-                          [](T& t, Interpreter& in, Args a) { sortRows(t, in, textArg(in, a, 0)); })
+                          [](T& t, Interpreter& in, Args a) { sortRows(t, textArg(in, a, 0)); })
             .procedure<T>("Очистить", "Clear", 0, 0,
                           [](T& t, Interpreter&, Args) {
                               t.clearRows();
