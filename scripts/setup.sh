@@ -12,7 +12,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
     mingw-w64-tools dpkg-dev
     # libraries
-    libxml2-dev libssl-dev libgtest-dev libgmock-dev googletest
+    libxml2-dev libssl-dev zlib1g-dev libgtest-dev libgmock-dev googletest
     libbenchmark-dev libgmp-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev
     libcurl4-openssl-dev
     # tests

@@ -67,6 +67,9 @@ const Case kStatements77[] = {
      "5\n10\n7"},
     {"context_is_the_same_module", "К = Контекст; Если К = Контекст Тогда Сообщить(1); КонецЕсли;",
      "1"},
+    // the module keeps its own Контекст without keeping itself alive (no leak)
+    {"module_holds_its_own_context",
+     "Перем К Экспорт;\nК = Контекст; Если К.К = Контекст Тогда Сообщить(1); КонецЕсли;", "1"},
     {"context_hides_what_is_not_exported", "Перем Б;\nК = Контекст; Сообщить(К.Б);", "",
      "Поле объекта не обнаружено (Б)"},
 };
@@ -104,13 +107,16 @@ const Case kValues77[] = {
      "Перем П;\nЕсли 5 Тогда Сообщить(\"а\"); КонецЕсли; Если 0 Тогда Сообщить(\"б\"); "
      "КонецЕсли; Если П Тогда Иначе Сообщить(\"пусто\"); КонецЕсли;",
      "а\nпусто"},
+    {"texts_in_multiplication",
+     "Сообщить(\"3\" * 2); Сообщить(\"7\" / \"2\"); Сообщить(\"7\" % 4);", "6\n3.5\n3"},
     {"for_counts_with_numbers", "Для Н = 1 По \"3\" Цикл Сообщить(Н); КонецЦикла;", "1\n2\n3"},
     {"division_by_zero", "Х = 1 / 0;", "", "Деление на 0"},
 };
 BSL_CASE_TABLE(Values77, kValues77, Generation::V77);
 
 // A module that does not compile runs nothing: the Сообщить before the
-// error prints nothing.
+// error prints nothing. assumption (docs/host.md, "The 7.7 dialect"): the
+// wording of the Далее, label and ВызватьИсключение messages.
 const Case kCompileErrors77[] = {
     {"unknown_variable", "Сообщить(\"до\");\nСообщить(Х);", "", "Переменная не определена (Х)"},
     {"unknown_procedure", "Сообщить(\"до\");\nНеизвестная();", "",
@@ -181,8 +187,7 @@ const Case kRefusedIn8[] = {
      "Процедура или функция с указанным именем уже определена (П)"},
     {"day_first_date_literal", "Д = '31.01.2024';", "", "Неверная константа типа Дата"},
     {"load_from_file_directive", "#ЗагрузитьИзФайла общий.txt", "",
-     "Инструкция препроцессора #ЗагрузитьИзФайла не поддерживается: текст модуля должен быть "
-     "целиком в модуле"},
+     "Неизвестная инструкция препроцессора #ЗагрузитьИзФайла"},
 };
 BSL_CASE_TABLE(RefusedIn8, kRefusedIn8);
 
@@ -196,6 +201,70 @@ const Case kStill8[] = {
     {"goto", "Перейти ~Д; Сообщить(1);\n~Д: Сообщить(2);", "2"},
 };
 BSL_CASE_TABLE(Still8, kStill8);
+
+TEST(ModuleContext77, KeptAfterItsModuleIsGoneAnswersWithAnError) {
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Interpreter in(settings);
+    registerStandardLibrary(in);
+    auto m = in.instantiate(in.compile(
+        u("Перем А Экспорт;\nФункция Ф() Экспорт Возврат Контекст; КонецФункции\nА = 1;"), u("М")));
+    in.run(*m);
+    std::vector<Value> none;
+    Value context = in.call(*m, u("Ф"), none);
+    EXPECT_EQ(getProperty(context.asObject(), foldName(u("А")), u("А")).asNumber(), Decimal(1));
+    m.reset();
+    try {
+        getProperty(context.asObject(), foldName(u("А")), u("А"));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(toUtf8(e.text()), "Контекст модуля недоступен: модуль уже закрыт");
+    }
+}
+
+// A form-like context object: what the module sees unqualified, Контекст
+// offers too, after the module's own exported members.
+class Window77 : public Object {
+public:
+    static const ClassInfo& cls() {
+        static ClassInfo c("ТестовоеОкно", "TestWindow");
+        static bool described = [] {
+            c.property<Window77>(
+                 "Заголовок", "Title", [](Window77& w) { return Value::string(w.title); },
+                 [](Window77& w, const Value& v) { w.title = v.asString(); })
+                .function<Window77>("Ширина", "Width", 0, 1, [](Window77& w, Interpreter&, Args a) {
+                    if (!a.empty()) w.width = a[0].asNumber();
+                    return Value::number(w.width);
+                });
+            return true;
+        }();
+        (void)described;
+        return c;
+    }
+    const ClassInfo& classInfo() const override { return cls(); }
+    Str title = U"Окно";
+    Decimal width = Decimal(100);
+};
+
+TEST(ModuleContext77, OffersTheContextObjectsMembers) {
+    HostSettings settings;
+    settings.generation = Generation::V77;
+    Interpreter in(settings);
+    std::vector<std::string> lines;
+    in.services().provide(messagesTo([&](const Str& t) { lines.push_back(toUtf8(t)); }));
+    registerStandardLibrary(in);
+    CompileOptions options;
+    options.contexts.push_back(ContextShape(Window77::cls()));
+    auto window = std::make_shared<Window77>();
+    auto m = in.instantiate(
+        in.compile(u("Перем Имя Экспорт;\nИмя = \"модуль\"; К = Контекст;"
+                     "Сообщить(К.Заголовок + \" \" + К.Имя);\nК.Заголовок = \"Новое\";"
+                     "Сообщить(Заголовок); Сообщить(К.Ширина(250)); Сообщить(Ширина());"),
+                   u("Форма"), options),
+        {window});
+    in.run(*m);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Окно модуль", "Новое", "250", "250"}));
+}
 
 // The names of one dialect are unknown in the other even when a library
 // registers them there: the table of generations filters them.

@@ -65,6 +65,20 @@ TEST(Runner, GenerationOptionRestrictsFunctions) {
               std::string::npos);
 }
 
+TEST(Runner, RunsA77Module) {
+    ScriptFile f("Процедура Вывести(Т) Далее\n"
+                 "Процедура Показать() Вывести('31.01.2024' + 1); КонецПроцедуры\n"
+                 "Процедура Вывести(Т) Сообщить(Т); КонецПроцедуры\n"
+                 "Показать(); Вывести(12.5);\n");
+    RunResult r = run("--generation 7.7 " + f.path());
+    EXPECT_EQ(r.out, "01.02.2024\n12.5\n");
+    EXPECT_EQ(r.status, 0);
+    // the same text is not 8.x
+    r = run("--generation 8.3 " + f.path());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("(2,30)}: Неверная константа типа Дата"), std::string::npos) << r.out;
+}
+
 TEST(Runner, ScriptErrorIsReportedNotACrash) {
     ScriptFile f("Сообщить(1);\nХ = 1 / 0;\n");
     RunResult r = run(f.path());

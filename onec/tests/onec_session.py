@@ -147,25 +147,47 @@ def processing_folder(build):
     return os.path.join(ONEC, build)
 
 
+# Where sessions open the processing: its source folder, or its built
+# Pelorin.epf (NOMVEX_EPF_DIR/<build>/Pelorin.epf) copied into the package
+# folder, as the installer puts it there. test_packed switches it on.
+OPEN_PACKED = False
+
+
+def packed_file(build):
+    folder = os.environ.get("NOMVEX_EPF_DIR")
+    if not folder:
+        raise SessionFailed("NOMVEX_EPF_DIR is not set: the built Pelorin.epf files are needed")
+    path = os.path.join(folder, build, "Pelorin.epf")
+    if not os.path.isfile(path):
+        raise SessionFailed("no built processing file " + path)
+    return path
+
+
 class SessionFailed(Exception):
     pass
 
 
 def run_session(build, steps, answers=(), client="ordinary", saved=None, infobase=None,
                 now="2024-03-15T10:30:00", user="Оператор", settings_file=None,
-                with_addin=False, extra=None):
+                with_addin=False, extra=None, packed=None):
     """Runs one scripted session; returns (transcript without the end event, end event).
 
     with_addin puts the native add-in beside the processing file, as the
-    installer puts Nomvex.dll beside Pelorin.epf."""
+    installer puts Nomvex.dll beside Pelorin.epf. packed (default
+    OPEN_PACKED) opens the built Pelorin.epf from the package folder instead
+    of the source folder; ИспользуемоеИмяФайла is then that file."""
     work = tempfile.mkdtemp(prefix="onec-session-")
     try:
         package = os.path.join(work, "package")
         os.mkdir(package)
         if with_addin:
             shutil.copy(_program("NOMVEX_ADDIN"), os.path.join(package, "Nomvex.dll"))
+        processing = processing_folder(build)
+        if OPEN_PACKED if packed is None else packed:
+            processing = os.path.join(package, "Pelorin.epf")
+            shutil.copy(packed_file(build), processing)
         session = {
-            "processing": processing_folder(build),
+            "processing": processing,
             "generation": build,
             "client": client,
             "infobase": os.path.abspath(infobase or DEMO_INFOBASE),
@@ -176,6 +198,10 @@ def run_session(build, steps, answers=(), client="ordinary", saved=None, infobas
             "answers": list(answers),
             "steps": list(steps),
         }
+        if processing.endswith(".epf"):
+            # Opened from its file, the processing's ИспользуемоеИмяФайла is
+            # that file, as the platform has it.
+            del session["processingFile"]
         if saved is not None:
             session["saved"] = saved
         if settings_file is not None:

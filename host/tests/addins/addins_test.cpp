@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "bsl/core/conversions.h"
 #include "platform/addins/register_addins.h"
 #include "platform/ui/transcript.h"
 #include "script_harness.h"
@@ -427,6 +428,101 @@ TEST_F(AddInsTest, InitFailingByResultOrByReport) {
     EXPECT_EQ(out.output, "{Тест(4)}: Ошибка при вызове конструктора (AddIn.ProbeInitFails)\n"
                           "!!! Probe: Init не удался\n"
                           "{Тест(9)}: Ошибка при вызове конструктора (AddIn.ProbeInitReports)");
+}
+
+// ---------------------------------------------------------------- 7.7
+
+// 7.7 loads a component as 8.x does, but answers 1 or 0 and never raises;
+// the object comes from СоздатьОбъект("AddIn.<Имя>") in any letter case.
+class AddIns77Test : public AddInsTest {
+protected:
+    Outcome run77(const std::string& source) {
+        transcript_ = std::make_shared<ui::Transcript>();
+        HostSettings settings;
+        settings.generation = Generation::V77;
+        const fs::path file = folder_ / "journal.txt";
+        return runSnippet(
+            replaceAll(replaceAll(source, "%DIR%", folder_.string() + "/"), "%JOURNAL%",
+                       file.string()),
+            settings, [&](Interpreter& in) {
+                in.services().provide(transcript_);
+                addins::registerAddIns(in, folder_);
+                in.globals().addFunction(GlobalFunction{u("Журнал"), u("Journal"), 0, 0, true, 0,
+                                                        [file](Interpreter&, Args) {
+                                                            std::string text = readFile(file);
+                                                            for (auto& c : text)
+                                                                if (c == '\n') c = ' ';
+                                                            return Value::string(fromUtf8(text));
+                                                        }});
+                // The generic creator makes any registered type by its name;
+                // until the library's own is in every build, the test's does
+                // the same look-up.
+                if (!in.globals().findFunction(foldName(u("СоздатьОбъект"))))
+                    in.globals().addFunction(GlobalFunction{
+                        u("СоздатьОбъект"), u("CreateObject"), 1, 1, true, 0,
+                        [](Interpreter& i, Args a) {
+                            const Str name = presentation(a[0]);
+                            const Constructor* make = i.globals().findConstructor(foldName(name));
+                            if (!make) raise(u("Неизвестный тип объекта (") + name + U")");
+                            return (*make)(i, Args());
+                        }});
+            });
+    }
+};
+
+TEST_F(AddIns77Test, LoadAnswersOneOrZeroAndCreatesInAnyCase) {
+    const Outcome out = run77(R"(
+Сообщить(ЗагрузитьВнешнююКомпоненту("%DIR%Absent.dll"));
+Сообщить(ЗагрузитьВнешнююКомпоненту("%DIR%NoExports.dll"));
+Сообщить(ЗагрузитьВнешнююКомпоненту("%DIR%Probe.dll"));
+Объект = СоздатьОбъект("addin.PROBE");
+Сообщить(Объект.Эхо("эхо"));
+Попытка
+    Нет = СоздатьОбъект("AddIn.Отсутствует");
+Исключение
+    Сообщить("не создан");
+КонецПопытки;)");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.output, "0\n0\n1\nэхо\nне создан");
+}
+
+TEST_F(AddIns77Test, DoneWhenTheLastReferenceGoes) {
+    const Outcome out = run77(R"(
+ЗагрузитьВнешнююКомпоненту("%DIR%Probe.dll");
+Номвекс = СоздатьОбъект("AddIn.Probe");
+Номвекс.Журнал = "%JOURNAL%";
+Номвекс = -1;
+Сообщить(Журнал());)");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.output, "Init Done destroyed ");
+}
+
+// assumption (docs/platform-services.md, "External components in 7.7"): the
+// kinds become the message window's markers; boxes stay warning boxes.
+TEST_F(AddIns77Test, ReportsShowTheirKindAsTheMarker) {
+    const Outcome out = run77(R"(
+ЗагрузитьВнешнююКомпоненту("%DIR%Probe.dll");
+Объект = СоздатьОбъект("AddIn.Probe");
+Объект.Сообщить(1000, 0, "без значка");
+Объект.Сообщить(1001, 0, "обычное");
+Объект.Сообщить(1002, 0, "внимание");
+Объект.Сообщить(1005, 0, "сведения");
+Объект.Сообщить(1006, 0, "сбой");
+Объект.Сообщить(1008, 0, "окно");)");
+    EXPECT_EQ(out.error, "");
+    auto line = [](const char* text, const char* marker) {
+        nlohmann::json e = {{"event", "message"}, {"text", std::string("Probe: ") + text}};
+        if (marker) e["marker"] = marker;
+        return e;
+    };
+    EXPECT_EQ(
+        transcript_->events(),
+        nlohmann::json::array({line("без значка", nullptr),
+                               line("обычное", "."),
+                               line("внимание", "!"),
+                               line("сведения", "I"),
+                               line("сбой", "!!!"),
+                               {{"event", "warning"}, {"text", "окно"}, {"title", "Probe"}}}));
 }
 
 } // namespace

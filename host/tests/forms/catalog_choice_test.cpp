@@ -2,6 +2,8 @@
 // and what reaches the owner.
 #include <gtest/gtest.h>
 
+#include "bsl/core/conversions.h"
+#include "platform/infobase/infobase.h"
 #include "platform/session/session.h"
 
 namespace {
@@ -114,6 +116,58 @@ TEST(CatalogChoice, FlatCatalogHasNoGroupForm) {
               "{ВнешняяОбработка.Проба.Форма.Основная.Форма(11)}: Форма не найдена "
               "(Справочник.Контрагенты.ФормаВыбораГруппы)");
     EXPECT_EQ(bsl::toUtf8(s.activeForm().title), "Проба");
+}
+
+// The one-entry choice a 7.7 catalog object's Выбрать asks for: the form is
+// opened modally with the prompt as its title, the pick comes back as the
+// chosen value, groups only where allowed, and closing the form cancels.
+TEST(CatalogChoice, OneEntryChoiceReturnsThePick) {
+    struct Case {
+        const char* name;
+        bool groupsAllowed;
+        json steps;
+        const char* chosen; // the chosen entry's text; nullptr: cancelled
+        const char* error;  // a session error, or ""
+    };
+    const Case cases[] = {
+        {"an item", false, json::parse(R"([{"step": "pick", "items": ["Петрова Анна"]}])"),
+         "Петрова Анна", ""},
+        {"a group where groups are allowed", true,
+         json::parse(R"([{"step": "pick", "items": ["Север"]}])"), "Север", ""},
+        {"a group where only items are", false,
+         json::parse(R"([{"step": "pick", "items": ["Север"]}])"), nullptr,
+         "в форме \"Выберите клиента\" группу \"Север\" выбрать нельзя: выбираются элементы"},
+        {"closed without a choice", true, json::parse(R"([{"step": "close"}])"), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bsl::session::SessionOptions o;
+        o.model = chooser();
+        o.infobaseDescription = DEMO_INFOBASE;
+        Session s(o);
+        s.openForm();
+        s.queueSteps(c.steps);
+        auto ib = s.infobase();
+        ASSERT_TRUE(ib->chooseFromCatalog);
+        try {
+            auto chosen = ib->chooseFromCatalog({bsl::u("Клиенты"), bsl::u("ФормаСписка"),
+                                                 bsl::u("Выберите клиента"), c.groupsAllowed});
+            EXPECT_EQ(std::string(c.error), "");
+            if (c.chosen) {
+                ASSERT_TRUE(chosen.has_value());
+                EXPECT_EQ(bsl::toUtf8(bsl::presentation(*chosen)), c.chosen);
+            } else {
+                EXPECT_FALSE(chosen.has_value());
+            }
+        } catch (const bsl::ui::SessionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        auto choices = s.transcript().eventsOf("choice");
+        if (c.chosen) {
+            ASSERT_EQ(choices.size(), 1u);
+            EXPECT_EQ(choices[0]["title"], "Выберите клиента");
+        }
+    }
 }
 
 } // namespace

@@ -66,19 +66,20 @@ const NameRow kNames[] = {
     {G, "ИнтернетПрокси", "InternetProxy", V8},
     {G, "ПолучитьФорму", "GetForm", Since82},
     // global names of one dialect that the other does not have (each dialect's
-    // library registers its own; these rows keep them apart whoever registers)
+    // library registers its own; these rows keep them apart whoever registers).
+    // A row whose English name is not known repeats the Russian one.
     {G, "СоздатьОбъект", "CreateObject", Only77},
     {G, "Симв", "Chr", Only77},
     {G, "КодСимв", "Asc", Only77},
-    {G, "СтрКоличествоСтрок", "StrLineCount", Only77},
+    {G, "СтрКоличествоСтрок", "СтрКоличествоСтрок", Only77},
     {G, "ТипЗначения", "ValueType", Only77},
     {G, "ТипЗначенияСтр", "ValueTypeStr", Only77},
     {G, "ПустоеЗначение", "EmptyValue", Only77},
     {G, "ПолучитьПустоеЗначение", "GetEmptyValue", Only77},
     {G, "ТекущееВремя", "CurrentTime", Only77},
-    {G, "РазделительСтрок", "LineSeparator", Only77},
-    {G, "РазделительСтраниц", "PageSeparator", Only77},
-    {G, "СимволТабуляции", "TabSymbol", Only77},
+    {G, "РазделительСтрок", "РазделительСтрок", Only77},
+    {G, "РазделительСтраниц", "РазделительСтраниц", Only77},
+    {G, "СимволТабуляции", "СимволТабуляции", Only77},
     {G, "Символ", "Char", V8},
     {G, "КодСимвола", "CharCode", V8},
     {G, "СтрЧислоСтрок", "StrLineCount", V8},
@@ -119,6 +120,7 @@ const FeatureRow kFeatures[] = {
     {Feature::OnePassCompilation, Only77},
     {Feature::RaiseWithText, V8},
     {Feature::DayFirstDateLiteral, Only77},
+    {Feature::LoadFromFile, Only77},
 };
 
 // ---- look-ups ----------------------------------------------------------

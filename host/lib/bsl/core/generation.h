@@ -101,7 +101,7 @@ enum class Feature {
     OnePassCompilation, // a method is known from its definition or its Далее declaration on
     RaiseWithText,      // ВызватьИсключение "текст"
     DayFirstDateLiteral, // 'ДД.ММ.ГГГГ' and 'ДД.ММ.ГГ' instead of 'ГГГГММДД[ччммсс]'
-    Labels,              // ~Метка: and Перейти ~Метка
+    LoadFromFile, // #ЗагрузитьИзФайла (known, and refused here: a module is one text)
 };
 
 bool hasFeature(Generation g, Feature f);

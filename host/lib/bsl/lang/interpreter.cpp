@@ -134,6 +134,26 @@ DateTime Interpreter::now() const {
     return services_.get<Clock>().now();
 }
 
+std::optional<Value> Interpreter::callerName(const Str& folded) {
+    const RunningMethod* r = internal_->running;
+    if (!r) return std::nullopt;
+    const std::vector<Str>& locals = r->method->localNames;
+    for (size_t i = 0; i < locals.size(); ++i)
+        if (foldName(locals[i]) == folded) return r->locals[i];
+    if (!r->method->withContext) return std::nullopt;
+    const Module& module = r->instance->module();
+    int v = module.findVariable(folded);
+    if (v >= 0) return r->instance->variable(static_cast<size_t>(v));
+    for (size_t i = 0; i < module.contexts.size(); ++i) {
+        const ContextShape& shape = module.contexts[i];
+        const ObjectRef& context = r->instance->context(i);
+        bool member = shape.hasProperty(folded) ||
+                      (shape.classInfo() && shape.classInfo()->findProperty(folded) >= 0);
+        if (member) return getProperty(context, folded, folded);
+    }
+    return std::nullopt;
+}
+
 const ScriptError* Interpreter::currentError() const {
     return internal_->handling.empty() ? nullptr : &internal_->handling.back();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -135,6 +136,13 @@ public:
 
     void message(const Str& text);
     DateTime now() const;
+
+    // The value a name (folded) has where the running script code stands: a
+    // local of the method, a variable of its module, a property of one of its
+    // contexts; nothing outside module code or for another name. For platform
+    // objects that evaluate text in their caller's terms (a 7.7 query's
+    // conditions).
+    std::optional<Value> callerName(const Str& folded);
 
     // The error being handled by the innermost Исключение block, if any.
     const ScriptError* currentError() const;

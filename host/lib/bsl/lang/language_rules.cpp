@@ -11,6 +11,7 @@ LanguageRules LanguageRules::of(Generation g) {
     r.preprocessorIf = hasFeature(g, Feature::PreprocessorIf);
     r.directives = hasFeature(g, Feature::CompileDirectives);
     r.dayFirstDates = hasFeature(g, Feature::DayFirstDateLiteral);
+    r.loadFromFile = hasFeature(g, Feature::LoadFromFile);
     r.onePass = hasFeature(g, Feature::OnePassCompilation);
     r.raiseWithText = hasFeature(g, Feature::RaiseWithText);
     r.booleanType = hasFeature(g, Feature::BooleanType);

@@ -15,6 +15,7 @@ struct LanguageRules {
     bool preprocessorIf = true; // #Если
     bool directives = true;     // &НаКлиенте
     bool dayFirstDates = false; // '31.01.2024' and '31.01.24' instead of '20240131'
+    bool loadFromFile = false;  // #ЗагрузитьИзФайла is known (and refused)
     bool onePass = false;       // a method is known from its definition or Далее on
     bool raiseWithText = true;  // ВызватьИсключение "текст"
     bool booleanType = true;    // Истина, Ложь and comparisons as Булево

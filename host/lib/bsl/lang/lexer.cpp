@@ -424,7 +424,7 @@ private:
             ++pos_;
         Str written = readName();
         Str name = foldName(written);
-        if (name == U"ЗАГРУЗИТЬИЗФАЙЛА" || name == U"INCLUDEFROMFILE") {
+        if (rules_.loadFromFile && (name == U"ЗАГРУЗИТЬИЗФАЙЛА" || name == U"INCLUDEFROMFILE")) {
             // The module is always one text here: nothing to load it from.
             fail(line, col,
                  "Инструкция препроцессора #" + toUtf8(written) +

@@ -24,6 +24,14 @@ bool ContextShape::hasMethod(const Str& folded) const {
     return (class_ && class_->findMethod(folded) >= 0) || methods_.count(folded) > 0;
 }
 
+bool ContextShape::hasProperty(const Str& folded, Generation g) const {
+    return (class_ && class_->findProperty(folded, g) >= 0) || properties_.count(folded) > 0;
+}
+
+bool ContextShape::hasMethod(const Str& folded, Generation g) const {
+    return (class_ && class_->findMethod(folded, g) >= 0) || methods_.count(folded) > 0;
+}
+
 Module::Module() : body(std::make_unique<Method>()) {}
 Module::~Module() = default;
 

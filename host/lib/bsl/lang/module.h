@@ -43,9 +43,12 @@ public:
     ContextShape& addProperty(const Str& name);
     ContextShape& addMethod(const Str& name);
 
-    // Look-ups take a name folded with foldName().
+    // Look-ups take a name folded with foldName(); with a generation, a
+    // member of the class that the generation lacks is not there.
     bool hasProperty(const Str& folded) const;
     bool hasMethod(const Str& folded) const;
+    bool hasProperty(const Str& folded, Generation g) const;
+    bool hasMethod(const Str& folded, Generation g) const;
     // The class the bound objects must have; null when any object will do.
     const ClassInfo* classInfo() const { return class_; }
 

@@ -2,6 +2,9 @@
 // exported variables and methods, then the members of the module's context
 // objects (a form module's form), so another module or the platform can
 // reach the module through it (ОткрытьФорму, ОткрытьПодбор pass it on).
+// It does not keep the module running: a module may hold its own Контекст in
+// a variable without keeping itself alive, and a Контекст kept after its
+// module is gone answers with an error.
 #pragma once
 
 #include <memory>
@@ -19,7 +22,8 @@ public:
     static const ClassInfo& cls();
     const ClassInfo& classInfo() const override { return cls(); }
 
-    ModuleInstance& instance() const { return *instance_; }
+    // Raises when the module is no longer running.
+    ModuleInstance& instance() const;
 
     bool getDynamic(const Str& folded, Value& out) override;
     bool setDynamic(const Str& folded, const Value& value) override;
@@ -29,7 +33,8 @@ public:
     size_t identityHash() const override;
 
 private:
-    std::shared_ptr<ModuleInstance> instance_;
+    std::weak_ptr<ModuleInstance> instance_;
+    const ModuleInstance* identity_;             // for equality, also once the module is gone
     std::unordered_map<Str, MethodDef> methods_; // described on first use
 };
 

@@ -159,6 +159,13 @@ Value invokeMethod(Interpreter& in, ModuleInstance& instance, const Method& m, V
         }
     }
     Frame frame{in, instance, locals, m.line, Value()};
+    RunningMethod running{&instance, &m, locals, in.internal().running};
+    in.internal().running = &running;
+    struct Restore {
+        Interpreter& in;
+        RunningMethod* caller;
+        ~Restore() { in.internal().running = caller; }
+    } restore{in, running.caller};
     try {
         execBlock(m.body, frame);
     } catch (ScriptError& e) {
@@ -220,11 +227,16 @@ Value BinaryExpr::eval(Frame& f) const {
         if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber());
         return f.in.values().subtract(a, b);
     case BinaryOp::Mul:
-        return multiply(a, b);
     case BinaryOp::Div:
-        return divide(a, b);
-    case BinaryOp::Mod:
-        return modulo(a, b);
+    case BinaryOp::Mod: {
+        // operands as the dialect reads them as numbers
+        const ValueRules& r = f.in.values();
+        Value x = a.isNumber() ? a : Value::number(r.toNumber(a));
+        Value y = b.isNumber() ? b : Value::number(r.toNumber(b));
+        return op == BinaryOp::Mul   ? multiply(x, y)
+               : op == BinaryOp::Div ? divide(x, y)
+                                     : modulo(x, y);
+    }
     case BinaryOp::Eq:
         return f.in.values().truth(valuesEqual(a, b));
     case BinaryOp::Ne:

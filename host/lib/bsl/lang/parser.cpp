@@ -704,7 +704,7 @@ private:
             return e;
         }
         for (size_t i = 0; context && i < module_->contexts.size(); ++i) {
-            if (module_->contexts[i].hasProperty(name.folded)) {
+            if (module_->contexts[i].hasProperty(name.folded, in_.generation())) {
                 auto e = make<ContextPropertyExpr>(name);
                 e->context = i;
                 e->folded = name.folded;
@@ -742,7 +742,7 @@ private:
             return e;
         }
         for (size_t i = 0; method_->withContext && i < module_->contexts.size(); ++i) {
-            if (module_->contexts[i].hasMethod(name.folded)) {
+            if (module_->contexts[i].hasMethod(name.folded, in_.generation())) {
                 auto e = make<MethodCallExpr>(name);
                 e->context = i;
                 e->folded = name.folded;

@@ -97,11 +97,21 @@ void registerAddIns(Interpreter& in, const std::filesystem::path& sessionFolder)
     if (!in.services().find<ClassStore>())
         in.services().provide(std::make_shared<ClassStore>(sessionFolder / "classes_root.reg"));
     in.services().provide(std::make_shared<LoadedComponents>());
-    // A function, so scripts may test its result; a failure is the error.
+    // 8.x: a function, so scripts may test its result; a failure is the
+    // error. 7.7 answers 1 or 0 and never raises.
+    const bool answersNumber = in.dialect() == Dialect::V77;
     in.globals().addFunction(GlobalFunction{u("ЗагрузитьВнешнююКомпоненту"), u("LoadAddIn"), 1, 1,
-                                            true, 0, [](Interpreter& i, Args a) {
-                                                loadComponent(i, presentation(a[0]));
-                                                return Value::boolean(true);
+                                            true, 0, [answersNumber](Interpreter& i, Args a) {
+                                                if (!answersNumber) {
+                                                    loadComponent(i, presentation(a[0]));
+                                                    return Value::boolean(true);
+                                                }
+                                                try {
+                                                    loadComponent(i, presentation(a[0]));
+                                                } catch (const ScriptError&) {
+                                                    return Value::number(Decimal(0));
+                                                }
+                                                return Value::number(Decimal(1));
                                             }});
 }
 

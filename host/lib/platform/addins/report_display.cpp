@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/addins/variant_conversion.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/transcript.h"
 
 namespace bsl::addins {
@@ -47,9 +48,50 @@ Str messageLine(const nomvex::driver::Report& report) {
     return line;
 }
 
+namespace {
+
+// 7.7's message window shows the kind as a marker beside the line (the
+// markers of Сообщить) instead of a sign in its text.
+std::optional<std::string_view> marker77(WORD code) {
+    switch (code) {
+    case kReportOrdinary:
+        return ".";
+    case kReportAttention:
+        return "!";
+    case kReportImportant:
+        return "!!";
+    case kReportVeryImportant:
+    case kReportFail:
+        return "!!!";
+    case kReportInfo:
+        return "I";
+    default:
+        return std::nullopt;
+    }
+}
+
+void showLine77(Interpreter& in, const nomvex::driver::Report& report) {
+    Str line;
+    if (!report.source.empty()) line = fromUtf16(report.source) + U": ";
+    line += fromUtf16(report.description);
+    const auto marker = marker77(report.code);
+    if (!marker && report.code != kReportNone)
+        line += u(" (Код ошибки = " + std::to_string(report.code) + ")");
+    if (!in.services().find<ui::Transcript>()) {
+        in.message(line);
+        return;
+    }
+    ui::Dialogs(in).message(line, marker ? std::optional<Str>(u(*marker)) : std::nullopt);
+}
+
+} // namespace
+
 void showReport(Interpreter& in, const nomvex::driver::Report& report) {
     if (!isMessageBox(report.code)) {
-        in.message(messageLine(report));
+        if (in.dialect() == Dialect::V77)
+            showLine77(in, report);
+        else
+            in.message(messageLine(report));
         return;
     }
     if (auto* transcript = in.services().find<ui::Transcript>()) {

@@ -1,6 +1,8 @@
 // How the platform shows what a component reports through IErrorLog.AddError:
 // the three MSGBOX kinds as a warning box titled with the source, every other
-// kind as a line of the message window, "<marker> <source>: <description>".
+// kind as a line of the message window, "<marker> <source>: <description>"
+// in 8.x; 7.7 shows "<source>: <description>" with the kind as the line's
+// marker (the markers of Сообщить: ".", "!", "!!", "!!!", "I").
 #pragma once
 
 #include "bsl/lang/interpreter.h"

@@ -132,6 +132,10 @@ void CatalogChoiceForm::userPick(const nlohmann::json& items) {
         notifyChoice(makeArray(picked));
         return;
     }
+    if (returnsChoice && !picked.empty()) {
+        close(picked.front());
+        return;
+    }
     for (const Value& v : picked) {
         if (!isOpen())
             throw ui::SessionError("форма \"" + toUtf8(title) + "\" закрылась после выбора");
@@ -142,7 +146,9 @@ void CatalogChoiceForm::userPick(const nlohmann::json& items) {
 std::shared_ptr<Form> makeCatalogForm(Interpreter& in, const Str& catalog, const Str& formName) {
     auto& ib = in.services().get<infobase::Infobase>();
     const infobase::Catalog* c = ib.configuration().findCatalog(catalog);
+    // ФормаПодбора: the 7.7 list form opened for picking (ОткрытьПодбор).
     bool known = sameName(formName, u("ФормаВыбора")) || sameName(formName, u("ФормаСписка")) ||
+                 sameName(formName, u("ФормаПодбора")) ||
                  (sameName(formName, u("ФормаВыбораГруппы")) && c && c->hierarchical);
     if (!c || !known) raise(u("Форма не найдена (Справочник.") + catalog + U"." + formName + U")");
     auto form =
@@ -161,6 +167,18 @@ void registerCatalogForms(Interpreter& in) {
         if (a.size() > 1 && a[1].isObject()) form->owner = a[1].asObject();
         if (a.size() > 2) form->uniqueKey = a[2];
         return Value::object(form);
+    };
+    ib->chooseFromCatalog =
+        [&in](const infobase::Infobase::CatalogChoice& c) -> std::optional<Value> {
+        auto form =
+            std::static_pointer_cast<CatalogChoiceForm>(makeCatalogForm(in, c.catalog, c.form));
+        form->title = c.title;
+        form->choiceMode = true;
+        form->returnsChoice = true;
+        if (c.groupsAllowed) form->choiceOfGroups = Value::string(u("ГруппыИЭлементы"));
+        Value chosen = form->openModal();
+        if (chosen.isUndefined()) return std::nullopt;
+        return chosen;
     };
 }
 

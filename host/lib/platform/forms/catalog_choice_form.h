@@ -16,6 +16,9 @@ public:
     void userPick(const nlohmann::json& items) override;
     const Str& catalog() const { return catalog_; }
     bool groupsOnly() const;
+    // The choice closes the form with the chosen value instead of going to
+    // an owner (a 7.7 catalog object's Выбрать waits for it).
+    bool returnsChoice = false;
 
 private:
     Str catalog_;

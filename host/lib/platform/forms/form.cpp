@@ -162,6 +162,9 @@ void FormElement::userEditCell(const Str&, const nlohmann::json&) {
 void FormElement::userDeleteRow() {
     refuseAction("удалить строку");
 }
+void FormElement::userChooseCell(const nlohmann::json&, const Str&) {
+    refuseAction("выбрать ячейку");
+}
 void FormElement::userStartChoice() {
     refuseAction("начать выбор");
 }
@@ -244,6 +247,10 @@ void Form::describeSharedMembers(ClassInfo& c, const char* captionEn) {
         });
 }
 
+Str Form::moduleName() const {
+    return fullName() + u(".Форма");
+}
+
 Str Form::fullName() const {
     Str prefix =
         object_ ? u("ВнешняяОбработка.") + fromUtf8(object_->model().name) + u(".Форма.") : Str();
@@ -270,8 +277,7 @@ void Form::build() {
         }
         auto& module = compiled->byModel[&model_];
         if (!module) {
-            module =
-                in_.compile(fromUtf8(model_.moduleText), fullName() + u(".Форма"), moduleOptions());
+            module = in_.compile(fromUtf8(model_.moduleText), moduleName(), moduleOptions());
         }
         module_ = in_.instantiate(module, moduleContexts());
         in_.run(*module_);
@@ -393,8 +399,29 @@ void Form::writePath(const Str& path, const Value& value) {
     setProperty(parent.asObject(), foldName(parts.back()), parts.back(), value);
 }
 
+bool Form::runAsHandler(const std::function<void()>& fn) {
+    auto self = shared_from_this(); // the handler may close and release the form
+    bool done = true;
+    {
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } depth(handlerDepth_);
+        try {
+            fn();
+        } catch (const ScriptError& e) {
+            record({{"event", "error"}, {"text", toUtf8(e.description())}});
+            done = false;
+        }
+    }
+    if (done) drainNotifications();
+    if (handlerDepth_ == 0) handlersEnded();
+    return done;
+}
+
 bool Form::callHandler(const Str& procedure, std::vector<Value>& args) {
-    try {
+    return runAsHandler([&] {
         if (!module_)
             raise(u("Процедура или функция с указанным именем не определена (") + procedure + U")");
         const Method* m = module_->module().findMethod(foldName(procedure));
@@ -404,16 +431,11 @@ bool Form::callHandler(const Str& procedure, std::vector<Value>& args) {
         // with fewer takes the leading ones.
         std::vector<Value> passed(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                    args.size(), m->params.size())));
-        auto keep = module_; // the handler may close and release the form
+        auto keep = module_;
         in_.call(*keep, procedure, passed);
         for (size_t i = 0; i < passed.size(); ++i)
             args[i] = passed[i];
-    } catch (const ScriptError& e) {
-        record({{"event", "error"}, {"text", toUtf8(e.description())}});
-        return false;
-    }
-    drainNotifications();
-    return true;
+    });
 }
 
 void Form::drainNotifications() {
@@ -446,12 +468,16 @@ CompileOptions Form::moduleOptions() const {
     return options;
 }
 
+Str Form::formHandler(std::string_view event) const {
+    return findHandler(model_.events, event);
+}
+
 bool Form::hasFormEvent(std::string_view event) const {
-    return !findHandler(model_.events, event).empty();
+    return !formHandler(event).empty();
 }
 
 bool Form::formEvent(std::string_view event, std::vector<Value>& args) {
-    Str handler = findHandler(model_.events, event);
+    Str handler = formHandler(event);
     if (handler.empty()) return true;
     return callHandler(handler, args);
 }
@@ -516,6 +542,13 @@ bool Form::close(const Value& result) {
         drainNotifications();
     }
     return true;
+}
+
+void Form::withdraw() {
+    if (!open_) return;
+    open_ = false;
+    windows(in_).closed(*this);
+    record({{"event", "form-closed"}, {"form", toUtf8(fullName())}, {"title", toUtf8(title)}});
 }
 
 void Form::applyParameters(const Value& value) {

@@ -68,6 +68,9 @@ public:
     virtual void userAddRow();                // a table's new row
     virtual void userEditCell(const Str& column, const nlohmann::json& value);
     virtual void userDeleteRow();
+    // A cell of a table chosen (a 7.7 value table's cell choice): the row
+    // ({"index": n} or its presentations) and the column's name.
+    virtual void userChooseCell(const nlohmann::json& row, const Str& column);
     virtual void userStartChoice(); // the field's choice button (НачалоВыбора)
 
     // A value chosen in a form this element owns (the form was opened with
@@ -108,6 +111,8 @@ public:
     // How the transcript and the platform's error texts name the form; each
     // kind names its own ("ВнешняяОбработка.<Имя>.Форма.<Форма>" by default).
     virtual Str fullName() const;
+    // The name of the form's module in error texts: the full name + ".Форма".
+    virtual Str moduleName() const;
     // Whether the person sees the element now, apart from its own and its
     // parents' Видимость: a kind with layers shows only the elements of the
     // layers it shows.
@@ -157,6 +162,9 @@ public:
     // The handler of a form event (ПриОткрытии...), when the form has one.
     bool formEvent(std::string_view event, std::vector<Value>& args);
     bool hasFormEvent(std::string_view event) const;
+    // The procedure that handles a form event: the one the layout names by
+    // default; a kind whose events are procedures of fixed names says so.
+    virtual Str formHandler(std::string_view event) const;
     // ОписаниеОповещения with the form as its module.
     Found findProcedure(const Str& name) const override;
     Value callProcedure(Interpreter& in, const Str& name, std::vector<Value>& args) override;
@@ -218,6 +226,17 @@ protected:
     virtual std::vector<ObjectRef> moduleContexts() = 0;
     // Kinds with event handler names that differ (managed forms' &НаКлиенте).
     virtual void afterBuild() {}
+    // When the outermost of the handlers the form runs has ended: a kind that
+    // defers what a handler asks (a 7.7 dialog's Закрыть) acts then.
+    virtual void handlersEnded() {}
+    // How many of the form's handlers are running now.
+    int handlerDepth() const { return handlerDepth_; }
+    // Runs `fn` as a handler of the form (a 7.7 control's formula): counted
+    // as callHandler counts; a script error is shown and ends it (false).
+    bool runAsHandler(const std::function<void()>& fn);
+    // Takes the form off the screen without its closing events (an opening
+    // its handler refused after the window was shown).
+    void withdraw();
     // How the module is compiled: by default against moduleShapes(); a
     // managed form compiles its client side with the split's placement.
     virtual CompileOptions moduleOptions() const;
@@ -244,6 +263,7 @@ private:
     std::shared_ptr<ModuleInstance> module_;
     bool open_ = false;
     bool modal_ = false;
+    int handlerDepth_ = 0;
     Value closeResult_;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bsl/core/generation.h"
 #include "bsl/core/value.h"
 #include "platform/infobase/database.h"
 #include "platform/infobase/metadata.h"
@@ -49,6 +50,19 @@ public:
     // forms layer of a session that shows forms; the catalog, the form's name
     // and the call's arguments.
     std::function<Value(const Str& catalog, const Str& form, std::span<Value> args)> catalogForm;
+
+    // One entry chosen by the person in a catalog's form, the way a 7.7
+    // catalog object's Выбрать asks: made by the forms layer like
+    // catalogForm. Nothing when the person cancels.
+    struct CatalogChoice {
+        Str catalog, form, title;
+        bool groupsAllowed = false;
+    };
+    std::function<std::optional<Value>(const CatalogChoice&)> chooseFromCatalog;
+
+    // Which dialect's values reference() makes: the one of the interpreter
+    // the infobase was registered with (registerInfobase).
+    Dialect valuesDialect = Dialect::V8;
 
 private:
     std::unique_ptr<Database> db_;

@@ -8,9 +8,10 @@
 
 namespace bsl::infobase {
 
-// Метаданные, Справочники, Перечисления, РегистрыСведений, the reference
-// types for Тип(), ОписаниеТипов and Запрос; the infobase becomes a service
-// of the session.
+// For the 8.x dialect Метаданные, Справочники, Перечисления,
+// РегистрыСведений, the reference types for Тип(), ОписаниеТипов and Запрос;
+// for 7.7 the dialect's own objects (v77/register_v77.h). The infobase
+// becomes a service of the session.
 void registerInfobase(Interpreter& in, std::shared_ptr<Infobase> ib);
 
 } // namespace bsl::infobase

@@ -175,7 +175,8 @@ private:
         }
     }
 
-    std::vector<std::pair<std::string, std::string>> readChoiceList(const xmlNode* list) {
+    std::vector<std::pair<std::string, std::string>>
+    readChoiceList(const xmlNode* list, std::vector<std::string>& types) {
         std::vector<std::pair<std::string, std::string>> out;
         for (xmlNodePtr item : XmlFile::children(list)) {
             if (!XmlFile::is(item, kReadableNs, "Item"))
@@ -186,8 +187,19 @@ private:
             const xmlNode* data = file_.child(value, kLogformNs, "Value");
             out.emplace_back(XmlFile::text(data),
                              presentation ? localString(file_, presentation) : std::string());
+            types.push_back(schemaInstanceType(data));
         }
         return out;
+    }
+
+    // xsi:type of a value, as written.
+    static std::string schemaInstanceType(const xmlNode* e) {
+        xmlChar* v = xmlGetNsProp(e, reinterpret_cast<const xmlChar*>("type"),
+                                  reinterpret_cast<const xmlChar*>(kSchemaInstanceNs.data()));
+        if (!v) return {};
+        std::string text(reinterpret_cast<const char*>(v));
+        xmlFree(v);
+        return text;
     }
 
     FormElement readElement(const xmlNode* e) {
@@ -211,7 +223,7 @@ private:
             } else if (name == "Events")
                 readEvents(c, el.events);
             else if (name == "ChoiceList")
-                el.choiceList = readChoiceList(c);
+                el.choiceList = readChoiceList(c, el.choiceValueTypes);
             else if (name == "ChildItems")
                 readChildItems(c, el.children);
             else if (name == "CommandBar" || name == "AutoCommandBar")
@@ -251,7 +263,7 @@ private:
                                             std::string(XmlFile::name(col)));
                     FormAttribute read = readAttribute(col, true);
                     columnNames.add(file_, col, read.name, "колонка реквизита " + attr.name);
-                    attr.columns.push_back(Attribute{read.name, read.title, read.type});
+                    attr.columns.push_back(Attribute{read.name, read.title, read.type, {}});
                 }
             }
         }
@@ -304,6 +316,8 @@ private:
             commandNames.add(file_, c, command.name, "команда формы");
             if (const xmlNode* title = file_.optionalChild(c, kLogformNs, "Title"))
                 command.title = localString(file_, title);
+            if (const xmlNode* tip = file_.optionalChild(c, kLogformNs, "ToolTip"))
+                command.toolTip = localString(file_, tip);
             if (const xmlNode* action = file_.optionalChild(c, kLogformNs, "Action")) {
                 command.action = XmlFile::text(action);
                 checkName(file_, action, command.action, "действие команды " + command.name);

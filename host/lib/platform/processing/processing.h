@@ -26,18 +26,37 @@ struct TypeDescription {
     int fractionDigits = 0;
     bool nonNegative = false;
     std::string dateFractions; // "Date", "Time", "DateTime"
+
+    bool operator==(const TypeDescription&) const = default;
+};
+
+// The identifiers the designer gives a metadata object (the root XML's
+// `uuid` attribute) and its generated types (InternalInfo).
+struct GeneratedType {
+    std::string typeId;
+    std::string valueId;
+
+    bool operator==(const GeneratedType&) const = default;
 };
 
 struct Attribute {
     std::string name;
     std::string synonym;
     TypeDescription type;
+    std::string id; // uuid; empty in a form attribute's columns
+
+    bool operator==(const Attribute&) const = default;
 };
 
 struct TabularSection {
     std::string name;
     std::string synonym;
     std::vector<Attribute> columns;
+    std::string id;
+    GeneratedType sectionType; // ExternalDataProcessorTabularSection.<П>.<Т>
+    GeneratedType rowType;     // ExternalDataProcessorTabularSectionRow.<П>.<Т>
+
+    bool operator==(const TabularSection&) const = default;
 };
 
 struct Template {
@@ -45,9 +64,15 @@ struct Template {
     std::string synonym;
     std::string templateType;       // "BinaryData", "SpreadsheetDocument", "TextDocument", ...
     std::filesystem::path dataFile; // Templates/<T>/Ext/Template.*; empty when absent
+    std::string id;
+    // The content when it was read from a packed file rather than dataFile.
+    std::optional<std::string> data;
 };
 
-enum class FormKind { Ordinary, Managed };
+// Ordinary and managed forms of 8.x; the dialog of a 7.7 external report
+// (docs/report-sources.md), whose controls are its attributes and whose
+// elements belong to layers.
+enum class FormKind { Ordinary, Managed, Dialog };
 
 // One element of a form's layout. `kind` is the element's class as the form
 // model names it: for ordinary forms the Russian names (ПолеВвода, Надпись,
@@ -74,7 +99,13 @@ struct FormElement {
     // A choice list given in the layout (ПолеВыбора, RadioButtonField...):
     // value and presentation.
     std::vector<std::pair<std::string, std::string>> choiceList;
+    // Each item's value type as the logform writes it (xs:string,
+    // xs:decimal, xs:boolean); empty in our ordinary description, whose
+    // values are text.
+    std::vector<std::string> choiceValueTypes;
     std::vector<FormElement> children;
+
+    bool operator==(const FormElement&) const = default;
 };
 
 // A managed form's attribute (or an ordinary form's own attribute).
@@ -85,12 +116,17 @@ struct FormAttribute {
     bool mainAttribute = false; // Объект: the processing itself
     bool savedData = false;
     std::vector<Attribute> columns; // for value tables and trees
+
+    bool operator==(const FormAttribute&) const = default;
 };
 
 struct FormCommand {
     std::string name;
     std::string title;
     std::string action; // handler procedure
+    std::string toolTip;
+
+    bool operator==(const FormCommand&) const = default;
 };
 
 struct Form {
@@ -104,10 +140,14 @@ struct Form {
     std::vector<FormCommand> commands;
     std::vector<FormAttribute> parameters;         // a managed form's parameters (name, type)
     std::map<std::string, std::string> properties; // other form properties, as written
+    // A dialog's layers in the designer's order; the first is shown when the
+    // dialog opens. Each element names its layer in properties["Слой"].
+    std::vector<std::string> layers;
     std::filesystem::path metadataFile;            // Forms/<F>.xml
     std::filesystem::path layoutFile;              // Form.xml or OrdinaryForm.xml
     std::filesystem::path modulePath;              // Forms/<F>/Ext/Form/Module.bsl
     std::string moduleText;                        // UTF-8, without a byte-order mark
+    std::string id;
 };
 
 struct Processing {
@@ -130,6 +170,11 @@ struct Processing {
     std::filesystem::path rootFile; // <Name>.xml
     std::filesystem::path objectModulePath;
     std::string objectModuleText; // UTF-8, without a byte-order mark; empty when absent
+    // Identifiers: the object (`uuid`), its container (ObjectId) and the
+    // generated type ExternalDataProcessorObject.<Имя>.
+    std::string id;
+    std::string containerId;
+    GeneratedType objectType;
 
     const Form* findForm(std::string_view formName) const;
     // The form a client of `clientKind` opens as the main one: the main or

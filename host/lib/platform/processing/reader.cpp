@@ -52,6 +52,17 @@ public:
         const xmlNode* properties = root_.child(object, kMetadataNs, "Properties");
         readIdentity(root_, properties, p.name, p.synonym);
         checkName(root_, properties, p.name, "имя обработки");
+        p.id = XmlFile::attribute(object, "uuid");
+        if (const xmlNode* info = root_.optionalChild(object, kMetadataNs, "InternalInfo")) {
+            for (xmlNodePtr c : XmlFile::children(info)) {
+                if (XmlFile::name(c) == "ContainedObject") {
+                    if (const xmlNode* o = root_.optionalChild(c, kReadableNs, "ObjectId"))
+                        p.containerId = XmlFile::text(o);
+                } else if (XmlFile::name(c) == "GeneratedType") {
+                    p.objectType = generatedType(c);
+                }
+            }
+        }
         if (const xmlNode* c = root_.optionalChild(properties, kMetadataNs, "Comment"))
             p.comment = XmlFile::text(c);
         folder_ = p.rootFile.parent_path() / fs::u8path(p.name);
@@ -104,6 +115,13 @@ private:
                                ? std::string()
                                : ", а не " + std::string(XmlFile::name(children.front()))));
         return children.front();
+    }
+
+    GeneratedType generatedType(const xmlNode* e) const {
+        GeneratedType t;
+        if (const xmlNode* c = root_.optionalChild(e, kReadableNs, "TypeId")) t.typeId = XmlFile::text(c);
+        if (const xmlNode* c = root_.optionalChild(e, kReadableNs, "ValueId")) t.valueId = XmlFile::text(c);
+        return t;
     }
 
     static void readIdentity(const XmlFile& file, const xmlNode* properties, std::string& name,
@@ -179,6 +197,7 @@ private:
         Attribute a;
         readIdentity(root_, properties, a.name, a.synonym);
         a.type = readDesignerType(root_, root_.child(properties, kMetadataNs, "Type"));
+        a.id = XmlFile::attribute(e, "uuid");
         return a;
     }
 
@@ -186,6 +205,14 @@ private:
         const xmlNode* properties = root_.child(e, kMetadataNs, "Properties");
         TabularSection t;
         readIdentity(root_, properties, t.name, t.synonym);
+        t.id = XmlFile::attribute(e, "uuid");
+        if (const xmlNode* info = root_.optionalChild(e, kMetadataNs, "InternalInfo")) {
+            for (xmlNodePtr c : XmlFile::children(info)) {
+                if (XmlFile::name(c) != "GeneratedType") continue;
+                (XmlFile::attribute(c, "category") == "TabularSectionRow" ? t.rowType : t.sectionType) =
+                    generatedType(c);
+            }
+        }
         UniqueNames columns;
         columns.add(root_, e, std::string(kLineNumber), "реквизит табличной части");
         if (const xmlNode* children = root_.optionalChild(e, kMetadataNs, "ChildObjects")) {
@@ -225,6 +252,7 @@ private:
         if (kind != "Managed" && kind != "Ordinary")
             md.fail(type, "тип формы не Managed и не Ordinary: \"" + kind + "\"");
         f.kind = kind == "Managed" ? FormKind::Managed : FormKind::Ordinary;
+        f.id = XmlFile::attribute(object, "uuid");
 
         const fs::path ext = folder_ / "Forms" / fs::u8path(name) / "Ext";
         if (f.kind == FormKind::Managed) {
@@ -261,6 +289,7 @@ private:
         if (written != name)
             md.fail(properties, "имя макета " + written + " не совпадает с объявленным " + name);
         t.templateType = XmlFile::text(md.child(properties, kMetadataNs, "TemplateType"));
+        t.id = XmlFile::attribute(object, "uuid");
         const fs::path ext = folder_ / "Templates" / fs::u8path(name) / "Ext";
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(ext, ec)) {

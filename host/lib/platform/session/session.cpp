@@ -7,13 +7,14 @@
 #include "platform/addins/register_addins.h"
 #include "platform/files/register_files.h"
 #include "platform/forms/catalog_choice_form.h"
+#include "platform/forms/dialog/register_dialogs.h"
 #include "platform/forms/managed/managed_form.h"
 #include "platform/forms/register_forms.h"
 #include "platform/http/register_http.h"
 #include "platform/identity/infobase_users.h"
 #include "platform/infobase/description.h"
 #include "platform/infobase/register_infobase.h"
-#include "platform/processing/reader.h"
+#include "platform/processing/packed_file.h"
 #include "platform/settings/register_settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/register_ui.h"
@@ -51,10 +52,18 @@ std::string stepText(const nlohmann::json& j, const char* key) {
 } // namespace
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
+    const bool report = dialectOf(options_.generation) == Dialect::V77;
     auto model = options_.model;
-    if (!model)
+    auto reportModel = options_.report;
+    if (report && !reportModel)
+        reportModel =
+            std::make_shared<const processing::Report>(processing::readReport(options_.processing));
+    if (!report && !model)
         model = std::make_shared<const processing::Processing>(
-            processing::readProcessing(options_.processing));
+            processing::readProcessingSource(options_.processing));
+    // A processing opened from its file is that file (ИспользуемоеИмяФайла).
+    if (options_.processingFile.empty() && processing::isProcessingFile(options_.processing))
+        options_.processingFile = options_.processing;
     HostSettings host;
     host.generation = options_.generation;
     in_ = std::make_unique<Interpreter>(host);
@@ -125,6 +134,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (profile.has(PlatformService::ProcessingForms)) forms::registerForms(*in_, options_.client);
     if (profile.has(PlatformService::ManagedForms)) forms::managed::registerManagedForms(*in_);
     forms::windows(*in_).runModal = [this](forms::Form& f) { runModal(f); };
+    if (report) {
+        forms::dialog::registerReportDialogs(*in_, reportModel, options_.processingFile);
+        // The module's body runs when the report is opened, before ПриОткрытии.
+        reportDialog_ = forms::windows(*in_).makeForm(*in_, reportModel->dialog, nullptr);
+        return;
+    }
     object_ = forms::ProcessingObject::load(*in_, model, options_.processingFile);
 }
 
@@ -157,6 +172,7 @@ void Session::registerPlatformServices(const PlatformProfile& profile) {
 }
 
 Session::~Session() {
+    reportDialog_.reset();
     if (in_) forms::windows(*in_).releaseAll();
     if (object_) object_->release();
     object_.reset();
@@ -166,6 +182,7 @@ Session::~Session() {
     if (infobase_) {
         infobase_->onQuery = nullptr;
         infobase_->catalogForm = nullptr;
+        infobase_->chooseFromCatalog = nullptr;
     }
     if (!scratch_.empty()) {
         std::error_code ignored; // a folder left in the temporary area harms nobody
@@ -174,6 +191,12 @@ Session::~Session() {
 }
 
 forms::Form& Session::openForm(const std::string& name) {
+    if (reportDialog_) {
+        if (!name.empty() && name != "Форма")
+            throw ui::SessionError("у отчета одна форма, а не \"" + name + "\"");
+        reportDialog_->open(false);
+        return *reportDialog_;
+    }
     auto form = name.empty() ? object_->mainForm() : object_->getForm(fromUtf8(name));
     form->open(false);
     return *form;
@@ -199,7 +222,7 @@ void Session::setField(const std::string& element, const nlohmann::json& value) 
     forms::FormElement& e = elementOf(activeForm(), element);
     const std::string& kind = e.model().kind;
     bool listKind = kind == "ПолеВыбора" || kind == "Переключатель" || kind == "ПолеСписка" ||
-                    kind == "RadioButtonField";
+                    kind == "RadioButtonField" || kind == "ПолеСоСписком" || kind == "Список";
     if (value.is_object() && value.contains("choose"))
         e.userChoose(value["choose"]);
     else if (value.is_boolean())
@@ -215,7 +238,19 @@ void Session::setField(const std::string& element, const nlohmann::json& value) 
 }
 
 void Session::press(const std::string& element) {
-    elementOf(activeForm(), element).userPress();
+    forms::Form& f = activeForm();
+    if (forms::FormElement* e = f.findElement(fromUtf8(element))) {
+        e->userPress();
+        return;
+    }
+    // A button without a name (or another's) is pressed by its caption; the
+    // first reachable one, as the person sees only those.
+    forms::FormElement* byCaption = nullptr;
+    f.forEachElement([&](forms::FormElement& e) {
+        if (!byCaption && e.title == fromUtf8(element) && e.reachable()) byCaption = &e;
+    });
+    if (!byCaption) noElement(f, element);
+    byCaption->userPress();
 }
 
 void Session::command(const std::string& commandBar, const std::vector<std::string>& path) {
@@ -231,6 +266,11 @@ void Session::startChoice(const std::string& element) {
 
 void Session::selectRow(const std::string& table, const nlohmann::json& row) {
     elementOf(activeForm(), table).userSelectRow(row);
+}
+
+void Session::chooseCell(const std::string& table, const nlohmann::json& row,
+                         const std::string& column) {
+    elementOf(activeForm(), table).userChooseCell(row, fromUtf8(column));
 }
 
 void Session::addRow(const std::string& table) {
@@ -278,6 +318,8 @@ void Session::step(const nlohmann::json& s) {
     } else if (kind == "chooseRow") {
         elementOf(activeForm(), stepText(s, "element"))
             .userChoose(s.value("row", nlohmann::json()));
+    } else if (kind == "chooseCell") {
+        chooseCell(stepText(s, "element"), s.value("row", nlohmann::json()), stepText(s, "column"));
     } else if (kind == "addRow") {
         addRow(stepText(s, "element"));
     } else if (kind == "editCell") {
@@ -335,11 +377,15 @@ SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path&
         return p.is_relative() ? folder / p : p;
     };
     SessionOptions o;
-    if (!j.contains("processing")) throw ui::SessionError("в файле сеанса нет \"processing\"");
-    o.processing = path("processing");
+    if (j.contains("report"))
+        o.processing = path("report");
+    else if (j.contains("processing"))
+        o.processing = path("processing");
+    else
+        throw ui::SessionError("в файле сеанса нет \"processing\" (или \"report\")");
     if (j.contains("generation")) {
         auto g = parseGeneration(j["generation"].get<std::string>());
-        if (!g || *g == Generation::V77)
+        if (!g)
             throw ui::SessionError("поколение " + j["generation"].dump() + " не поддерживается");
         o.generation = *g;
     }
@@ -364,6 +410,7 @@ SessionOptions Session::optionsFromJson(const nlohmann::json& j, const fs::path&
         for (const auto& f : j["trustedCaFiles"])
             o.trustedCaFiles.push_back(folder / f.get<std::string>());
     if (j.contains("processingFile")) o.processingFile = j["processingFile"].get<std::string>();
+    if (j.contains("reportFile")) o.processingFile = j["reportFile"].get<std::string>();
     if (j.contains("temporaryFolder")) o.temporaryFolder = path("temporaryFolder");
     if (j.contains("answers")) o.answers = j["answers"];
     return o;

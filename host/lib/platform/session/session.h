@@ -16,6 +16,7 @@
 #include "bsl/lang/interpreter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/processing_object.h"
+#include "platform/processing/report.h"
 #include "platform/forms/session_windows.h"
 #include "platform/session/platform_profile.h"
 #include "platform/ui/scripted_user.h"
@@ -39,6 +40,9 @@ struct SessionOptions {
     // The processing already read (tests that build it in code); `processing`
     // is then not read.
     std::shared_ptr<const processing::Processing> model;
+    // A 7.7 session opens an external report (its source folder in
+    // `processing`, or this model built in code) instead of a processing.
+    std::shared_ptr<const processing::Report> report;
     Generation generation = Generation::V83;
     forms::ClientMode client = forms::ClientMode::Ordinary;
     // The infobase: a description (JSON, loaded into a fresh file under the
@@ -55,6 +59,7 @@ struct SessionOptions {
     std::optional<DateTime> now; // ТекущаяДата; the machine's clock when absent
     std::vector<std::filesystem::path> trustedCaFiles;
     std::filesystem::path processingFile; // ИспользуемоеИмяФайла; default <root folder>/<Имя>.epf
+                                          // (7.7: the report's file, default <folder>/<Имя>.ert)
     // КаталогВременныхФайлов: a folder that exists, shared as a server's
     // sessions share theirs; empty: a folder of the session's own.
     std::filesystem::path temporaryFolder;
@@ -80,6 +85,8 @@ public:
     ui::Transcript& transcript() { return *transcript_; }
     ui::ScriptedUser& user() { return *user_; }
     forms::ProcessingObject& processing() { return *object_; }
+    // The 7.7 report's dialog (made, its module's body run); null in 8.x.
+    forms::Form* reportDialog() const { return reportDialog_.get(); }
     std::shared_ptr<infobase::Infobase> infobase() const { return infobase_; }
 
     // --- steps: each acts on the active form, only on what the person can
@@ -95,6 +102,8 @@ public:
     void command(const std::string& commandBar, const std::vector<std::string>& path);
     void startChoice(const std::string& element);
     void selectRow(const std::string& table, const nlohmann::json& row);
+    // A cell of a 7.7 value table chosen: its row and column.
+    void chooseCell(const std::string& table, const nlohmann::json& row, const std::string& column);
     void addRow(const std::string& table);
     void editCell(const std::string& table, const std::string& column, const nlohmann::json& value);
     void deleteRow(const std::string& table);
@@ -127,6 +136,7 @@ private:
     std::shared_ptr<http::TrustStore> trust_;
     std::unique_ptr<http::ProcessTrustScope> trustScope_;
     std::shared_ptr<forms::ProcessingObject> object_;
+    std::shared_ptr<forms::Form> reportDialog_;
     // The session's temporary folder (an infobase made from a description,
     // the saved settings when no file is named); removed at the end.
     std::filesystem::path scratch_;

@@ -262,8 +262,10 @@ void Dialogs::state(const Str& text) {
     record({{"event", "state"}, {"text", toUtf8(text)}});
 }
 
-void Dialogs::message(const Str& text) {
-    record({{"event", "message"}, {"text", toUtf8(text)}});
+void Dialogs::message(const Str& text, const std::optional<Str>& marker) {
+    json event = {{"event", "message"}, {"text", toUtf8(text)}};
+    if (marker) event["marker"] = toUtf8(*marker);
+    record(std::move(event));
 }
 
 } // namespace bsl::ui

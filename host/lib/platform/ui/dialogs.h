@@ -72,8 +72,9 @@ public:
     std::optional<Period> period(const Str& dialog, DateTime begin, DateTime end);
     // Состояние: the status bar text; an empty text clears it.
     void state(const Str& text);
-    // Сообщить: one line of the message window.
-    void message(const Str& text);
+    // Сообщить: one line of the message window; 7.7 shows it with a marker
+    // ("I", "!", "!!", "!!!", ".", " "), kept in the event when given.
+    void message(const Str& text, const std::optional<Str>& marker = std::nullopt);
 
     // Raises the server-side error for `name` when running on the server.
     void requireClient(const Str& name) const;

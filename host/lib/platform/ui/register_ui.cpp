@@ -130,6 +130,11 @@ void registerUserInterface(Interpreter& in, std::shared_ptr<Transcript> transcri
     std::shared_ptr<UserInterface> previous = s.shared<UserInterface>();
     s.provide<UserInterface>(std::make_shared<SessionUserInterface>(in, previous));
 
+    // The dialects' dialogs differ in names, arguments and results.
+    if (in.dialect() == Dialect::V77) {
+        registerDialogFunctions77(in);
+        return;
+    }
     registerDialogFunctions(in);
     registerPeriodObjects(in);
     registerColors(in);

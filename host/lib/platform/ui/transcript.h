@@ -13,6 +13,9 @@ class Transcript {
 public:
     // Appends one event; `event` must be an object with an "event" field.
     void add(nlohmann::json event);
+    // The last event, when there is one (to fold a change into what was
+    // just shown); null when the transcript is empty.
+    nlohmann::json* last() { return events_.empty() ? nullptr : &events_.back(); }
     const nlohmann::json& events() const { return events_; }
     // The events of one kind, in order (tests).
     nlohmann::json eventsOf(std::string_view kind) const;

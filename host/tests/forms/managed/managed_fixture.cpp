@@ -43,7 +43,7 @@ std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& sou
     model_ = std::make_shared<processing::Processing>();
     model_->name = "Тест";
     model_->objectModuleText = objectModule;
-    model_->attributes.push_back({"Текст", "", typeOf("xs:string")});
+    model_->attributes.push_back({"Текст", "", typeOf("xs:string"), {}});
 
     processing::Form form;
     form.name = "Форма";
@@ -68,7 +68,7 @@ std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& sou
     processing::FormAttribute table;
     table.name = "Таблица";
     table.type = typeOf("v8:ValueTable");
-    table.columns.push_back({"Получатель", "", typeOf("xs:string")});
+    table.columns.push_back({"Получатель", "", typeOf("xs:string"), {}});
     form.attributes.push_back(table);
 
     auto field = element("InputField", "ПолеИмя", "Имя");
@@ -88,7 +88,7 @@ std::shared_ptr<forms::Form> ManagedFormFixture::makeForm(const std::string& sou
     list.events["ПередНачаломДобавления"] = "СписокПередНачаломДобавления";
     list.children.push_back(element("InputField", "ТаблицаСписокПолучатель", "Таблица.Получатель"));
     form.elements.push_back(list);
-    form.commands.push_back({"Посчитать", "Посчитать", "Посчитать"});
+    form.commands.push_back({"Посчитать", "Посчитать", "Посчитать", {}});
     form.moduleText = source;
     model_->forms.push_back(std::move(form));
     model_->defaultManagedForm = "Форма";

@@ -4,6 +4,7 @@
 #include "bsl/stdlib/collections.h"
 #include "platform/infobase/objects/managers.h"
 #include "platform/infobase/storage.h"
+#include "platform/infobase/v77/catalog_object.h"
 
 namespace bsl::infobase {
 namespace {
@@ -151,6 +152,12 @@ ScriptTypes::ScriptTypes(const Configuration& config) {
         catalogManagers_.push_back(std::make_unique<ClassInfo>(
             toUtf8(name("СправочникМенеджер", c.name)), toUtf8(name("CatalogManager", c.name))));
         describeCatalogManager(*catalogManagers_.back());
+        catalogValues77_.push_back(std::make_unique<ClassInfo>(toUtf8(name("Справочник", c.name)),
+                                                               toUtf8(name("Reference", c.name))));
+        v77::describeCatalogValue(*catalogValues77_.back());
+        catalogObjects77_.push_back(std::make_unique<ClassInfo>(toUtf8(name("Справочник", c.name)),
+                                                                toUtf8(name("Reference", c.name))));
+        v77::describeCatalogObject(*catalogObjects77_.back());
     }
     for (const Enumeration& e : config.enumerations) {
         auto ref = std::make_unique<ClassInfo>(toUtf8(name("ПеречислениеСсылка", e.name)),
@@ -160,6 +167,12 @@ ScriptTypes::ScriptTypes(const Configuration& config) {
         enumManagers_.push_back(std::make_unique<ClassInfo>(
             toUtf8(name("ПеречислениеМенеджер", e.name)), toUtf8(name("EnumManager", e.name))));
         describeEnumManager(*enumManagers_.back());
+        enumValues77_.push_back(std::make_unique<ClassInfo>(toUtf8(name("Перечисление", e.name)),
+                                                            toUtf8(name("Enum", e.name))));
+        v77::describeEnumValue(*enumValues77_.back());
+        enumManagers77_.push_back(std::make_unique<ClassInfo>(toUtf8(name("Перечисление", e.name)),
+                                                              toUtf8(name("Enum", e.name))));
+        v77::describeEnumManager(*enumManagers77_.back());
     }
     for (const InformationRegister& r : config.registers) {
         registerSelections_.push_back(
@@ -181,14 +194,18 @@ ScriptTypes& scriptTypes(Infobase& ib) {
 Value Infobase::reference(RefId id) {
     const Configuration& c = configuration();
     uint32_t code = refTypeCode(id);
-    if (const Catalog* cat = c.catalogByTypeCode(code))
+    const ScriptTypes& types = infobase::scriptTypes(*this);
+    const bool v77 = valuesDialect == Dialect::V77;
+    if (const Catalog* cat = c.catalogByTypeCode(code)) {
+        size_t i = size_t(cat - c.catalogs.data());
         return Value::object(std::make_shared<Reference>(
-            shared_from_this(), id,
-            infobase::scriptTypes(*this).catalogRef(size_t(cat - c.catalogs.data()))));
-    if (const Enumeration* e = c.enumerationByTypeCode(code))
+            shared_from_this(), id, v77 ? types.catalogValue77(i) : types.catalogRef(i)));
+    }
+    if (const Enumeration* e = c.enumerationByTypeCode(code)) {
+        size_t i = size_t(e - c.enumerations.data());
         return Value::object(std::make_shared<Reference>(
-            shared_from_this(), id,
-            infobase::scriptTypes(*this).enumRef(size_t(e - c.enumerations.data()))));
+            shared_from_this(), id, v77 ? types.enumValue77(i) : types.enumRef(i)));
+    }
     raise("Неверная ссылка на объект информационной базы");
 }
 
@@ -262,9 +279,12 @@ bool catalogField(const Reference& ref, const Str& folded, Value& out) {
     // Folded once: a mailing reads a field of every recipient.
     static const std::vector<std::pair<Str, Str>> names = [] {
         std::vector<std::pair<Str, Str>> list;
-        for (auto [ru, en] : {std::pair{"Наименование", "Description"}, {"Код", "Code"},
-                              {"ЭтоГруппа", "IsFolder"}, {"ПометкаУдаления", "DeletionMark"},
-                              {"Родитель", "Parent"}, {"Ссылка", "Ref"}})
+        for (auto [ru, en] : {std::pair{"Наименование", "Description"},
+                              {"Код", "Code"},
+                              {"ЭтоГруппа", "IsFolder"},
+                              {"ПометкаУдаления", "DeletionMark"},
+                              {"Родитель", "Parent"},
+                              {"Ссылка", "Ref"}})
             list.emplace_back(foldName(u(ru)), foldName(u(en)));
         return list;
     }();

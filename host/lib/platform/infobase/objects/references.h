@@ -35,10 +35,18 @@ public:
     const ClassInfo& enumManager(size_t i) const { return *enumManagers_[i]; }
     const ClassInfo& registerSelection(size_t i) const { return *registerSelections_[i]; }
     const ClassInfo& registerManager(size_t i) const { return *registerManagers_[i]; }
+    // The 7.7 dialect's: a catalog's value and object ("Справочник.X"), an
+    // enumeration's value and its manager ("Перечисление.X").
+    const ClassInfo& catalogValue77(size_t i) const { return *catalogValues77_[i]; }
+    const ClassInfo& catalogObject77(size_t i) const { return *catalogObjects77_[i]; }
+    const ClassInfo& enumValue77(size_t i) const { return *enumValues77_[i]; }
+    const ClassInfo& enumManager77(size_t i) const { return *enumManagers77_[i]; }
 
 private:
     std::vector<std::unique_ptr<ClassInfo>> catalogRefs_, catalogSelections_, catalogManagers_,
         enumRefs_, enumManagers_, registerSelections_, registerManagers_;
+    std::vector<std::unique_ptr<ClassInfo>> catalogValues77_, catalogObjects77_, enumValues77_,
+        enumManagers77_;
 };
 
 ScriptTypes& scriptTypes(Infobase& ib);

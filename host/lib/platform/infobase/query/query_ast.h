@@ -82,9 +82,29 @@ struct OrderItem {
     bool descending = false;
 };
 
+// A level of the result's groups: the records are ordered by the field (a
+// result column) and walked level by level, each level inside the one above.
+struct Grouping {
+    Name field;
+    bool withoutFolders = false; // без групп: a catalog's groups are no records of their own
+    bool unordered = false;      // без упорядочивания: in the order the rows come
+    TextPosition at;
+};
+
+// A total computed over each group's rows (and over all of them).
+struct Total {
+    enum class Function { Sum, Count, Min, Max, Average };
+    Function function = Function::Sum;
+    Name name;  // what the total is read by
+    Name field; // the result column it is computed over
+    TextPosition at;
+};
+
 struct Query {
     std::vector<Select> parts; // joined by ОБЪЕДИНИТЬ [ВСЕ]
     std::vector<OrderItem> order;
+    std::vector<Grouping> groupings; // outermost first
+    std::vector<Total> totals;
 };
 
 } // namespace bsl::infobase::query

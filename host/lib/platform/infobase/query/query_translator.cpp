@@ -161,14 +161,22 @@ public:
             sql += part;
             if (p == 0) firstScope_ = scope_;
         }
-        if (!q.order.empty()) {
-            sql += " ORDER BY ";
-            for (size_t i = 0; i < q.order.size(); ++i) {
-                if (i) sql += ", ";
-                sql += orderTerm(q, out.columns, q.order[i]);
-                if (q.order[i].descending) sql += " DESC";
-            }
+        // Groups are walked from consecutive rows: the rows come ordered by
+        // the grouped fields first, outermost first.
+        std::vector<std::string> terms;
+        for (const Grouping& g : q.groupings) {
+            int column = -1;
+            for (size_t i = 0; i < out.columns.size(); ++i)
+                if (foldName(out.columns[i].name) == g.field.folded) column = static_cast<int>(i);
+            if (column < 0) fail(u("Поле не найдено \"") + g.field.written + U"\"", g.at);
+            if (g.unordered) continue;
+            terms.push_back(std::to_string(column + 1) +
+                            (has(out.columns[column].type, Kind::String) ? " COLLATE BSL" : ""));
         }
+        for (const OrderItem& item : q.order)
+            terms.push_back(orderTerm(q, out.columns, item) + (item.descending ? " DESC" : ""));
+        for (size_t i = 0; i < terms.size(); ++i)
+            sql += (i ? ", " : " ORDER BY ") + terms[i];
         if (!compound && q.parts[0].top) sql += " LIMIT " + std::to_string(*q.parts[0].top);
         out.sql = ctes_.empty() ? std::move(sql) : "WITH RECURSIVE " + ctes_ + " " + sql;
         out.bindings = std::move(bindings_);
