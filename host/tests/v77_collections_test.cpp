@@ -380,13 +380,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Choices77, ::testing::ValuesIn(kChoices),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // What a platform layer's catalog values look like to the library: a type
-// named "Справочник", a place in the groups, an internal form of their own.
+// named "Справочник.<catalog>", a place in the groups, an internal form of their own.
 class FakeCatalogValue : public Object, public v77::Hierarchical {
 public:
     FakeCatalogValue(int code, std::shared_ptr<FakeCatalogValue> group)
         : id(code), parent(std::move(group)) {}
     static const ClassInfo& cls() {
-        static ClassInfo c("Справочник", "Reference");
+        static ClassInfo c("Справочник.Клиенты", "Reference.Клиенты"); // as the infobase names them
         return c;
     }
     const ClassInfo& classInfo() const override { return cls(); }
