@@ -83,11 +83,6 @@ public:
     // The single error path: passes a message to the host's error log.
     void ReportError(const std::u16string& message);
 
-    // The member object, for the mailing benchmark's measure of the request
-    // (bench/mailing). Tests reach the members as a script does, through a
-    // class factory with transports of their own.
-    T_vk_object* memberObject() { return vk_object.get(); }
-
 private:
     AddInObject(IUnknown* outer, TransportFactory makeTransport);
     ~AddInObject();

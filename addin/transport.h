@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace nomvex {
 
@@ -39,7 +40,7 @@ public:
     // POSTs the body to the URL and returns the body of the completed
     // exchange. Throws Failure, with the text the script will see, when the
     // exchange does not complete.
-    virtual std::string post(const std::u16string& url, const std::string& body) = 0;
+    virtual std::string post(const std::u16string& url, std::string_view body) = 0;
 };
 
 // The add-in's HTTP(S) client.

@@ -23,7 +23,7 @@ public:
     void setLibraryFolder(const std::u16string& folder) override {
         client_.setOpenSslFolder(text::toUtf8(folder));
     }
-    std::string post(const std::u16string& url, const std::string& body) override {
+    std::string post(const std::u16string& url, std::string_view body) override {
         try {
             return client_.post(text::toUtf8(url), body);
         } catch (const http::HttpError& error) {

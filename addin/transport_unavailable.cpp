@@ -10,7 +10,7 @@ public:
     void setProxy(const ProxySettings&) override {}
     void setFollowRedirects(bool) override {}
     void setLibraryFolder(const std::u16string&) override {}
-    std::string post(const std::u16string&, const std::string&) override {
+    std::string post(const std::u16string&, std::string_view) override {
         throw Failure(u"Обмен по HTTP недоступен в этой сборке компоненты");
     }
 };

@@ -130,14 +130,11 @@ std::u16string T_vk_object::acceptAnswer(std::string_view body) {
     return u"1";
 }
 
-std::string T_vk_object::serializedRequest() {
-    return activeRequest().serialize();
-}
-
 std::u16string T_vk_object::post() {
     g_Value.setText(u"1");
     xml::Request& request = activeRequest();
-    const std::string body = request.serialize();
+    // The document's own bytes go out: no copy of a mailing beside it.
+    const std::string_view body = request.bytes();
     // The password never reaches the disk in the clear.
     if (testmode == 1) writeTestFile(u"req.xml", request.serializeMasked(kPassword, kMask));
     const std::u16string url = ParamAsString(0);

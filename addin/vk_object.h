@@ -6,6 +6,7 @@
 #include "ole/variant.h"
 #include "platform/com.h"
 #include "transport.h"
+#include "xml/request.h"
 #include "xml/xml_document.h"
 
 #include <array>
@@ -48,11 +49,6 @@ public:
     // Parameters of the method call in progress, by 0-based index.
     std::u16string ParamAsString(std::int32_t index);
     std::int32_t ParamAsInteger(std::int32_t index);
-
-    // The bytes `Пост` would send now; fails as `Пост` would without a
-    // document. For a host that measures the document (the mailing
-    // benchmark); the tests read it through `Пост`.
-    std::string serializedRequest();
 
     // prop1..prop5: ТестовыйРежим, КоличествоДетей2, КоличествоДетей, " ", КоличествоДетей1
     std::u16string prop1(TMode mode);

@@ -14,9 +14,9 @@ packages=(
     # libraries
     libxml2-dev libssl-dev zlib1g-dev libgtest-dev libgmock-dev googletest
     libbenchmark-dev libgmp-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libgsf-1-dev
     # tests
-    wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3
+    wine wine64 fonts-wine xvfb xauth imagemagick tinyproxy openssl curl lua5.4 python3 python3-olefile
     # wine's NTLM and Negotiate run winbind's ntlm_auth; a Russian UTF-8
     # locale makes wine pass non-ASCII passwords to it intact
     winbind locales

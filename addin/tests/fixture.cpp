@@ -23,8 +23,8 @@ public:
     void setProxy(const ProxySettings& proxy) override { held().proxy = proxy; }
     void setFollowRedirects(bool follow) override { held().followRedirects = follow; }
     void setLibraryFolder(const std::u16string& folder) override { held().libraryFolder = folder; }
-    std::string post(const std::u16string& url, const std::string& body) override {
-        ScriptedExchange::posted.push_back({url, body, index_, held()});
+    std::string post(const std::u16string& url, std::string_view body) override {
+        ScriptedExchange::posted.push_back({url, std::string(body), index_, held()});
         if (ScriptedExchange::steps.empty()) throw Failure(u"no scripted answer");
         auto step = ScriptedExchange::steps.front();
         ScriptedExchange::steps.pop_front();

@@ -41,6 +41,71 @@ TEST_F(Request, FlatDocumentWithTextsAndOneAttribute) {
                   "<q a=\"&quot;'&lt;&amp;&gt;\"/></data>\n");
 }
 
+// Every character class a user's text may hold, in an element's text and in
+// an attribute value: what is escaped where, and what goes through as it is.
+TEST_F(Request, EscapesTextsAndAttributeValues) {
+    const char16_t astral[] = {0xD83D, 0xDE00, 0};
+    const struct {
+        const char* what;
+        std::u16string value;
+        const char* asText;
+        const char* asAttribute;
+    } cases[] = {
+        {"markup", u"<a href=\"x\">&amp;</a>", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;",
+         "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+        {"apostrophe", u"it's", "it's", "it's"},
+        {"tab, line feed, carriage return", u"a\tb\nc\rd\r\n", "a\tb\nc&#13;d&#13;\n",
+         "a&#9;b&#10;c&#13;d&#13;&#10;"},
+        {"end of a CDATA section", u"]]>", "]]&gt;", "]]&gt;"},
+        {"Cyrillic and a character beyond U+FFFF", u"Привет " + std::u16string(astral),
+         "Привет \xF0\x9F\x98\x80", "Привет \xF0\x9F\x98\x80"},
+        {"DEL and C1 controls", u"\u007F\u0080\u0085\u009F", "\x7F\u0080\u0085\u009F",
+         "\x7F\u0080\u0085\u009F"},
+        {"line and paragraph separators", u"\u2028\u2029", "\u2028\u2029", "\u2028\u2029"},
+        {"spaces only", u"   ", "   ", "   "},
+        {"an entity's look", u"&#13;&lt;", "&amp;#13;&amp;lt;", "&amp;#13;&amp;lt;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddIn addin;
+        addin->call(u"НачатьПодготовку", {u"data"});
+        addin->call(u"ДобавитьНоду", {u"text", c.value, u"", u""});
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", c.value});
+        EXPECT_TRUE(addin->takeReports().empty());
+        EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><text>" + c.asText +
+                                       "</text><to number=\"" + c.asAttribute + "\"/></data>\n");
+    }
+}
+
+// Elements without content close themselves; so does a root without
+// elements.
+TEST_F(Request, EmptyElementsCloseThemselves) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data/>\n");
+    addin->call(u"ДобавитьНоду", {u"a", u"", u"", u""});
+    addin->call(u"ДобавитьНоду", {u"b", u"", u"", u"no name, no attribute"});
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><a/><b/></data>\n");
+    addin->call(u"ДобавитьНоду", {u"c", u"1", u"", u""});
+    EXPECT_EQ(addin.request(), std::string(kDeclaration) + "<data><a/><b/><c>1</c></data>\n");
+}
+
+// A mailing's document grows far past its first block: every element stays
+// in its place, and the root is closed once, at the end.
+TEST_F(Request, LargeDocumentKeepsEveryElementInOrder) {
+    AddIn addin;
+    addin->call(u"НачатьПодготовку", {u"data"});
+    addin->call(u"ДобавитьНоду", {u"text", u"Здравствуйте!", u"", u""});
+    std::string expected = std::string(kDeclaration) + "<data><text>Здравствуйте!</text>";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string number = "+7900" + std::to_string(1000000 + i);
+        addin->call(u"ДобавитьНоду", {u"to", u"", u"number", u16(number)});
+        expected += "<to number=\"" + number + "\"/>";
+    }
+    EXPECT_TRUE(addin->takeReports().empty());
+    EXPECT_EQ(addin.request(), expected + "</data>\n");
+}
+
 TEST_F(Request, NewDocumentReplacesTheOld) {
     AddIn addin;
     addin->call(u"НачатьПодготовку", {u"data"});
@@ -278,6 +343,56 @@ TEST_F(Request, TestModeWritesBothFilesWithoutThePassword) {
         EXPECT_EQ(written.find(secret), std::string::npos) << secret;
     EXPECT_EQ(readFile(answerFile),
               std::string(kDeclaration) + "<data><code>1</code><descr>Готово</descr></data>\n");
+}
+
+// The test-mode copy masks the password by element and attribute name only:
+// the same word elsewhere (in a text, a value, a longer name, the markup a
+// text holds) stays as it is.
+TEST_F(Request, TestModeMasksByNameOnly) {
+    const struct {
+        const char* what;
+        std::u16string name, text, attribute, value;
+        const char* sent;
+        const char* written;
+    } cases[] = {
+        {"the word as a text", u"text", u"password", u"", u"", "<text>password</text>",
+         "<text>password</text>"},
+        {"the word as a value", u"to", u"", u"number", u"password", "<to number=\"password\"/>",
+         "<to number=\"password\"/>"},
+        {"longer names", u"passwords", u"x", u"passwordx", u"y",
+         "<passwords passwordx=\"y\">x</passwords>", "<passwords passwordx=\"y\">x</passwords>"},
+        {"an attribute that looks like the secret one", u"text", u"", u"a",
+         u"password=\"x\" password=\"y", "<text a=\"password=&quot;x&quot; password=&quot;y\"/>",
+         "<text a=\"password=&quot;x&quot; password=&quot;y\"/>"},
+        {"markup in the secret text", u"password", u"</password><x>", u"", u"",
+         "<password>&lt;/password&gt;&lt;x&gt;</password>", "<password>********</password>"},
+        {"a password element with another attribute", u"password", u"секрет", u"number", u"1",
+         "<password number=\"1\">секрет</password>", "<password number=\"1\">********</password>"},
+        {"a password attribute beside a text", u"auth", u"открыто", u"password", u"a\"b",
+         "<auth password=\"a&quot;b\">открыто</auth>",
+         "<auth password=\"********\">открыто</auth>"},
+    };
+    const std::u16string requestFile = platform::testModeFile(u"req.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(requestFile));
+        ScriptedExchange::reset();
+        AddIn addin;
+        EXPECT_EQ(addin->set(u"ТестовыйРежим", Arg(1)), S_OK);
+        addin->call(u"НачатьПодготовку", {u"data"});
+        addin->call(u"ДобавитьНоду", {u"login", u"user", u"", u""});
+        addin->call(u"ДобавитьНоду", {c.name, c.text, c.attribute, c.value});
+        addin->call(u"ДобавитьНоду", {u"password", u"p", u"", u""});
+        EXPECT_TRUE(addin->takeReports().empty());
+        ScriptedExchange::steps.push_back({"<data/>", std::nullopt});
+        EXPECT_EQ(addin->text(u"Пост", {u"http://gw/send.xml"}), u"1");
+        ASSERT_EQ(ScriptedExchange::posted.size(), 1u);
+        EXPECT_EQ(ScriptedExchange::posted[0].body, std::string(kDeclaration) +
+                                                        "<data><login>user</login>" + c.sent +
+                                                        "<password>p</password></data>\n");
+        EXPECT_EQ(readFile(requestFile), std::string(kDeclaration) + "<data><login>user</login>" +
+                                             c.written + "<password>********</password></data>\n");
+    }
 }
 
 TEST_F(Request, ProxySettings) {

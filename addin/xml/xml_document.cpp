@@ -9,10 +9,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlIO.h>
-#include <libxml/xmlwriter.h>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -158,47 +155,6 @@ std::u16string parserMessage(xmlParserCtxtPtr context, std::string_view bytes) {
         out += u")";
     }
     return out + u": " + text::fromUtf8(message);
-}
-
-std::string nameUtf8(std::u16string_view name, const char16_t* what) {
-    std::string utf8 = text::toUtf8(name);
-    // libxml2 reads a name up to its first NUL: one inside would be cut off.
-    if (name.empty() || utf8.find('\0') != std::string::npos ||
-        xmlValidateName(chars(utf8), 0) != 0)
-        throw Failure(std::u16string(what) + u" \"" + std::u16string(name) +
-                      u"\" не допускается в XML");
-    return utf8;
-}
-
-// The first character of text that XML 1.0 cannot carry (NUL, C0 controls
-// other than tab, line feed and carriage return, U+FFFE, U+FFFF, a surrogate
-// without its pair): its 0-based position and value.
-std::optional<std::pair<std::size_t, char16_t>> unwritable(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF;
-        const bool low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            ++i; // a pair: a character beyond U+FFFF
-            continue;
-        }
-        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || high || low || c == 0xFFFE ||
-            c == 0xFFFF)
-            return std::pair{i, c};
-    }
-    return std::nullopt;
-}
-
-// Refuses, naming what holds it, a text that would make the request
-// document not well-formed: nothing is cut, nothing is sent.
-void checkWritable(std::u16string_view text, const std::u16string& what) {
-    const auto found = unwritable(text);
-    if (!found) return;
-    char code[8];
-    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(found->second));
-    throw Failure(what + u" содержит символ U+" + text::fromUtf8(code) + u" (позиция " +
-                  text::fromUtf8(std::to_string(found->first + 1)) +
-                  u"), который нельзя передать в XML");
 }
 
 } // namespace
@@ -426,99 +382,6 @@ Node Answer::root() const {
 
 Node Answer::findTopLevel(std::u16string_view name) const {
     return Node(document_, reinterpret_cast<xmlNodePtr>(document_->get())).findChild(name);
-}
-
-// Request
-
-std::uint32_t Request::intern(const std::string& name) {
-    const auto [at, added] = nameIds_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
-    if (added) names_.push_back(name);
-    return at->second;
-}
-
-void Request::appendRoot(std::u16string_view name) {
-    root_ = nameUtf8(name, u"Имя элемента");
-    elements_.clear();
-}
-
-void Request::appendElement(std::u16string_view root, std::u16string_view name,
-                            std::u16string_view text, std::u16string_view attributeName,
-                            std::u16string_view attributeValue) {
-    if (!root_ || *root_ != text::toUtf8(root))
-        throw Failure(u"В документе запроса нет корневого элемента \"" + std::u16string(root) +
-                      u"\"");
-    const std::string elementName = nameUtf8(name, u"Имя элемента");
-    checkWritable(text, u"Текст элемента \"" + std::u16string(name) + u"\"");
-    if (!attributeName.empty() && !attributeValue.empty())
-        checkWritable(attributeValue, u"Значение атрибута \"" + std::u16string(attributeName) +
-                                          u"\" элемента \"" + std::u16string(name) + u"\"");
-    Element element;
-    element.name = intern(elementName);
-    element.text = text::toUtf8(text);
-    elements_.push_back(std::move(element));
-    // The element with its text is in the document before the attribute is
-    // set: a bad attribute name fails the call and leaves the element as it is.
-    if (!attributeName.empty() && !attributeValue.empty()) {
-        const std::uint32_t attribute = intern(nameUtf8(attributeName, u"Имя атрибута"));
-        elements_.back().attributeName = attribute;
-        elements_.back().attributeValue = text::toUtf8(attributeValue);
-    }
-}
-
-namespace {
-
-int appendToString(void* context, const char* bytes, int length) {
-    static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
-    return length;
-}
-
-struct WriterFree {
-    void operator()(xmlTextWriterPtr writer) const { xmlFreeTextWriter(writer); }
-};
-
-void check(int written) {
-    if (written < 0) throw std::bad_alloc(); // the writer fails only for want of memory
-}
-
-} // namespace
-
-std::string Request::write(const std::string* maskedName, const std::string& mask) const {
-    static const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    if (!root_) return kDeclaration;
-    std::string out;
-    out.reserve(kDeclaration.size() + 2 * root_->size() + 8 + elements_.size() * 32);
-    xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(appendToString, nullptr, &out, nullptr);
-    if (!buffer) throw std::bad_alloc();
-    std::unique_ptr<xmlTextWriter, WriterFree> writer(xmlNewTextWriter(buffer)); // owns buffer
-    if (!writer) throw std::bad_alloc();
-    check(xmlTextWriterStartDocument(writer.get(), "1.0", "UTF-8", nullptr));
-    check(xmlTextWriterStartElement(writer.get(), chars(*root_)));
-    for (const Element& element : elements_) {
-        const std::string& name = names_[element.name];
-        check(xmlTextWriterStartElement(writer.get(), chars(name)));
-        if (element.attributeName) {
-            const std::string& attribute = names_[element.attributeName];
-            const bool masked = maskedName && attribute == *maskedName;
-            check(xmlTextWriterWriteAttribute(writer.get(), chars(attribute),
-                                              chars(masked ? mask : element.attributeValue)));
-        }
-        const bool masked = maskedName && name == *maskedName && !element.text.empty();
-        const std::string& text = masked ? mask : element.text;
-        if (!text.empty()) check(xmlTextWriterWriteString(writer.get(), chars(text)));
-        check(xmlTextWriterEndElement(writer.get()));
-    }
-    check(xmlTextWriterEndDocument(writer.get()));
-    writer.reset(); // flushes into out
-    return out;
-}
-
-std::string Request::serialize() const {
-    return write(nullptr, {});
-}
-
-std::string Request::serializeMasked(std::u16string_view name, std::u16string_view mask) const {
-    const std::string secret = text::toUtf8(name);
-    return write(&secret, text::toUtf8(mask));
 }
 
 std::string Answer::serialize() const {

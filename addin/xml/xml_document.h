@@ -1,14 +1,10 @@
-// The XML documents of the member object: a flat request document built
-// element by element, and parsed answers walked node by node. Backed by
-// libxml2 on every platform, so both targets behave alike.
+// The answer documents of the member object: parsed answers walked node by
+// node. Backed by libxml2 on every platform, so both targets behave alike.
 #pragma once
 
 #include "answer_limits.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <unordered_map>
-#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,48 +75,6 @@ public:
 
 private:
     std::shared_ptr<const DocumentHolder> document_;
-};
-
-// The request document: a declaration, a root element and its children. A
-// mailing carries one element per recipient, so the elements are kept as
-// compact records and written out by libxml2's streaming writer on demand.
-class Request {
-public:
-    Request() = default; // a document with its declaration and no root yet
-
-    // Appends the document element. Fails for a name that XML does not allow.
-    void appendRoot(std::u16string_view name);
-
-    // Appends an element under the top-level element named root, with its text
-    // and, when both are non-empty, one attribute. A text or attribute value
-    // holding a character XML 1.0 cannot carry fails, naming the element,
-    // before anything is added.
-    void appendElement(std::u16string_view root, std::u16string_view name, std::u16string_view text,
-                       std::u16string_view attributeName, std::u16string_view attributeValue);
-
-    // UTF-8 bytes, beginning with <?xml version="1.0" encoding="UTF-8"?>.
-    std::string serialize() const;
-
-    // The same bytes with the text of every element and the value of every
-    // attribute called name replaced by mask: for copies that must not carry
-    // a secret.
-    std::string serializeMasked(std::u16string_view name, std::u16string_view mask) const;
-
-private:
-    struct Element {
-        std::uint32_t name = 0;          // index into names_
-        std::uint32_t attributeName = 0; // index into names_; 0: no attribute
-        std::string text;                // UTF-8
-        std::string attributeValue;      // UTF-8
-    };
-
-    std::uint32_t intern(const std::string& name);
-    std::string write(const std::string* maskedName, const std::string& mask) const;
-
-    std::optional<std::string> root_;    // UTF-8
-    std::vector<std::string> names_{""}; // element and attribute names, each once
-    std::unordered_map<std::string, std::uint32_t> nameIds_;
-    std::vector<Element> elements_;
 };
 
 } // namespace nomvex::xml

@@ -29,15 +29,18 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The text as the report builds it for two recipient sources.
-const char* const kQueryText =
-    "\n\tНомер = Справочник.Клиенты.Телефон,Справочник.Сотрудники.Тел;"
-    "\n\tСсылка = Справочник.Клиенты.ТекущийЭлемент,Справочник.Сотрудники.ТекущийЭлемент;"
-    "\n\tПол = Справочник.Клиенты.Пол,Справочник.Сотрудники.ПолСотрудника;"
-    "\n\tУсловие (Пол = ЗнПол);"
-    "\n\tУсловие (Ссылка В СписокКлиентов);"
-    "\nГруппировка ссылка без Групп;"
-    "\nГруппировка номер;";
+// The text as the report builds it for two recipient sources, with the
+// chosen recipients' list and without it (every recipient of the sex).
+std::string queryText(bool withList) {
+    return std::string("\n\tНомер = Справочник.Клиенты.Телефон,Справочник.Сотрудники.Тел;"
+                       "\n\tСсылка = Справочник.Клиенты.ТекущийЭлемент,"
+                       "Справочник.Сотрудники.ТекущийЭлемент;"
+                       "\n\tПол = Справочник.Клиенты.Пол,Справочник.Сотрудники.ПолСотрудника;"
+                       "\n\tУсловие (Пол = ЗнПол);") +
+           (withList ? "\n\tУсловие (Ссылка В СписокКлиентов);" : "") +
+           "\nГруппировка ссылка без Групп;"
+           "\nГруппировка номер;";
+}
 
 // What the report does with it: every recipient's filled number.
 const char* const kModule = "Процедура Отправить()\n"
@@ -98,14 +101,18 @@ long handWritten(Sqlite& s, const Configuration& config, const std::vector<RefId
     std::string values;
     for (size_t i = 0; i < listed.size(); ++i)
         values += (i ? ", (" : "(") + std::to_string(listed[i]) + ")";
-    std::string sql = "WITH RECURSIVE h(id) AS (VALUES " + values + " UNION SELECT x._id FROM " +
-                      c.table + " x JOIN h ON x._parent = h.id) SELECT k." +
-                      c.findAttribute(U"Телефон")->column + ", k._id FROM " + c.table +
-                      " k WHERE k._folder = 0 AND k." + c.findAttribute(U"Пол")->column +
-                      " = ?1 AND k._id IN (SELECT id FROM h) UNION ALL SELECT k." +
+    // Without a list, no closure and no membership test.
+    std::string closure = listed.empty() ? ""
+                                         : "WITH RECURSIVE h(id) AS (VALUES " + values +
+                                               " UNION SELECT x._id FROM " + c.table +
+                                               " x JOIN h ON x._parent = h.id) ";
+    std::string member = listed.empty() ? "" : " AND k._id IN (SELECT id FROM h)";
+    std::string sql = closure + "SELECT k." + c.findAttribute(U"Телефон")->column +
+                      ", k._id FROM " + c.table + " k WHERE k._folder = 0 AND k." +
+                      c.findAttribute(U"Пол")->column + " = ?1" + member + " UNION ALL SELECT k." +
                       e.findAttribute(U"Тел")->column + ", k._id FROM " + e.table + " k WHERE k." +
-                      e.findAttribute(U"ПолСотрудника")->column +
-                      " = ?1 AND k._id IN (SELECT id FROM h) " + "ORDER BY 2, 1 COLLATE BINARY";
+                      e.findAttribute(U"ПолСотрудника")->column + " = ?1" + member +
+                      " ORDER BY 2, 1 COLLATE BINARY";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(s.db));
@@ -176,48 +183,46 @@ int run(int argc, char** argv) {
     in.services().provide(messagesTo([&](const Str& t) { printed = toUtf8(t); }));
     registerStandardLibrary(in);
     registerInfobase(in, ib);
-    // СоздатьОбъект over the registered types, where the dialect's library
-    // does not give it.
-    if (!in.globals().findFunction(foldName(U"СоздатьОбъект")))
-        in.globals().addFunction(GlobalFunction{
-            U"СоздатьОбъект", U"CreateObject", 1, 1, true, 0, [](Interpreter& i, Args a) {
-                const Constructor* make = i.globals().findConstructor(foldName(a[0].asString()));
-                if (!make) raise(U"Неизвестный тип объекта (" + a[0].asString() + U")");
-                return (*make)(i, Args());
-            }});
-    auto form = std::make_shared<FormAttributes>();
-    form->text = Value::string(fromUtf8(kQueryText));
-    auto list = std::make_shared<ValueListObject>();
-    for (RefId r : listed)
-        list->add(ib->reference(r));
-    form->list = Value::object(list);
     CompileOptions options;
     options.contexts.push_back(ContextShape(FormAttributes::cls())
                                    .addProperty(U"ТекстЗапроса")
                                    .addProperty(U"СписокКлиентов"));
     auto module = in.compile(fromUtf8(kModule), U"Отчет", options);
-
     Sqlite raw(argv[2]);
-    double best = 1e9, bestSql = 1e9;
-    long scriptFilled = 0, sqlFilled = 0;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        auto instance = in.instantiate(module, {form});
-        printed.clear();
-        in.run(*instance);
-        best = std::min(best, secondsSince(start));
-        scriptFilled = digitsOf(printed);
-        start = Clock::now();
-        sqlFilled = handWritten(raw, config, listed, female);
-        bestSql = std::min(bestSql, secondsSince(start));
+
+    for (bool withList : {true, false}) {
+        auto form = std::make_shared<FormAttributes>();
+        form->text = Value::string(fromUtf8(queryText(withList)));
+        auto list = std::make_shared<ValueListObject>();
+        for (RefId r : listed)
+            list->add(ib->reference(r));
+        form->list = Value::object(list);
+        const std::vector<RefId> none;
+        double best = 1e9, bestSql = 1e9;
+        long scriptFilled = 0, sqlFilled = 0;
+        for (int i = 0; i < runs; ++i) {
+            auto start = Clock::now();
+            auto instance = in.instantiate(module, {form});
+            printed.clear();
+            in.run(*instance);
+            best = std::min(best, secondsSince(start));
+            scriptFilled = digitsOf(printed);
+            start = Clock::now();
+            sqlFilled = handWritten(raw, config, withList ? listed : none, female);
+            bestSql = std::min(bestSql, secondsSince(start));
+        }
+        if (scriptFilled != sqlFilled) {
+            std::cerr << "results differ: stand-in " << scriptFilled << ", SQL " << sqlFilled
+                      << "\n";
+            return 1;
+        }
+        std::printf("items %ld %s numbers %ld stand_in_s %.4f sql_s %.4f ratio %.2f\n", items,
+                    withList ? ("listed " + std::to_string(groups) + " groups " +
+                                std::to_string(listed.size() - groups) + " employees")
+                                   .c_str()
+                             : "sex only",
+                    scriptFilled, best, bestSql, best / bestSql);
     }
-    if (scriptFilled != sqlFilled) {
-        std::cerr << "results differ: stand-in " << scriptFilled << ", SQL " << sqlFilled << "\n";
-        return 1;
-    }
-    std::printf("items %ld groups_listed %zu employees_listed %zu numbers %ld stand_in_s %.4f "
-                "sql_s %.4f ratio %.2f\n",
-                items, groups, listed.size() - groups, scriptFilled, best, bestSql, best / bestSql);
     return 0;
 }
 

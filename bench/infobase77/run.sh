@@ -4,7 +4,8 @@
 # condition, grouped by recipient and number) through a 7.7 module in the
 # stand-in, against hand-written SQL on the same SQLite file, at 10,000 and
 # 100,000 items (nine tenths customers, 100 a group in three levels; one tenth
-# employees). The program times itself (best of five runs). Builds its own
+# employees), and once more without the list (every recipient of the sex).
+# The program times itself (best of five runs). Builds its own
 # release tree without sanitizers. Usage: bench/infobase77/run.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -14,11 +14,12 @@
 //   order (same login, personal texts, action) and posted, one after another.
 
 #include "AddInObj.h"
-#include "Nomvex.h"
 #include "driver/connection.h"
 #include "driver/mailing.h"
 #include "driver/object.h"
+#include "failure.h"
 #include "text/utf.h"
+#include "transport.h"
 
 #include <sys/resource.h>
 
@@ -27,8 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace nomvex;
@@ -151,22 +155,67 @@ Answer postAndRead(const driver::Members& addin, std::u16string_view url) {
     return answer;
 }
 
+// Where the next post's document goes instead of the gateway: its size, and
+// the file for the curl floor when one is named.
+struct Keep {
+    const char* file = nullptr;
+    std::size_t bytes = 0;
+};
+Keep* keepNext = nullptr;
+
+constexpr std::u16string_view kKept = u"kept for the benchmark, not sent";
+
+// The add-in's HTTP(S) transport, behind a transport that can keep one
+// post's document instead of sending it. That exchange fails, which leaves
+// the request open for the `Пост` that is timed, and the document is read
+// from the bytes the add-in sends, with no copy of it.
+class KeepingTransport final : public Transport {
+public:
+    void setProxy(const ProxySettings& proxy) override { http_->setProxy(proxy); }
+    void setFollowRedirects(bool follow) override { http_->setFollowRedirects(follow); }
+    void setLibraryFolder(const std::u16string& folder) override {
+        http_->setLibraryFolder(folder);
+    }
+    std::string post(const std::u16string& url, std::string_view body) override {
+        if (!keepNext) return http_->post(url, body);
+        Keep& keep = *std::exchange(keepNext, nullptr);
+        keep.bytes = body.size();
+        if (keep.file) {
+            std::ofstream out(keep.file, std::ios::binary);
+            if (!out.write(body.data(), static_cast<std::streamsize>(body.size())))
+                throw std::runtime_error(std::string(keep.file) + ": cannot be written");
+        }
+        throw Failure(std::u16string(kKept));
+    }
+
+private:
+    std::unique_ptr<Transport> http_ = makeHttpTransport();
+};
+
+std::unique_ptr<Transport> makeKeepingTransport() {
+    return std::make_unique<KeepingTransport>();
+}
+
 struct Addin {
-    ole::ComPtr<IClassFactory> factory;
     driver::Connection connection; // reports kept, checked after each phase
     driver::Object object;
 
-    static ole::ComPtr<IClassFactory> classFactory() {
-        ole::ComPtr<IClassFactory> factory;
-        if (FAILED(DllGetClassObject(CLSID_AddInObject, IID_IClassFactory, factory.put())))
-            throw std::runtime_error("the add-in's class factory could not be had");
+    static ClassFactory& classFactory() {
+        static ClassFactory factory(&makeKeepingTransport);
         return factory;
     }
-    Addin() : factory(classFactory()), object(driver::Object::create(*factory.get(), connection)) {}
+    Addin() : object(driver::Object::create(classFactory(), connection)) {}
 
-    std::size_t documentBytes() {
-        auto* member = static_cast<AddInObject*>(&object.initDone())->memberObject();
-        return member->serializedRequest().size();
+    // The size of the document the next `Пост` sends, written to file when
+    // one is named; outside the timed phases.
+    std::size_t keepDocument(const char* file = nullptr) {
+        Keep keep{file};
+        keepNext = &keep;
+        const std::u16string result = driver::post(object, u"https://kept.invalid/");
+        keepNext = nullptr;
+        if (result != kKept)
+            throw std::runtime_error("the document could not be kept: " + text::toUtf8(result));
+        return keep.bytes;
     }
 };
 
@@ -184,18 +233,15 @@ int generated(const char* urlArgument, const char* recipientsArgument, const cha
     mailing.recipients = static_cast<std::size_t>(recipients);
     mailing.number = number;
 
+    const long unbuiltPeak = peakKilobytes(); // the object made, no document yet
     const auto start = std::chrono::steady_clock::now();
     driver::prepareMailing(addin.object, mailing, u"check");
     const double built = seconds(start);
     failOnReports(addin.connection);
     const long builtPeak = peakKilobytes(); // the request document in memory
 
-    // Kept for the curl floor; taken outside the timed phases.
-    auto* member = static_cast<AddInObject*>(&addin.object.initDone())->memberObject();
-    std::string document = member->serializedRequest();
-    std::ofstream(documentOut, std::ios::binary) << document;
-    const std::size_t documentBytes = document.size();
-    std::string().swap(document);
+    // Kept for the curl floor.
+    const std::size_t documentBytes = addin.keepDocument(documentOut);
 
     const auto posting = std::chrono::steady_clock::now();
     const Answer answer = postAndRead(addin.object, url);
@@ -206,10 +252,10 @@ int generated(const char* urlArgument, const char* recipientsArgument, const cha
     std::printf(
         "recipients %d\ndocument_bytes %zu\nanswer code=%s allRecivers=%s priceOfSending=%s\n"
         "build_s %.3f\npost_parse_s %.3f\ntotal_s %.3f\npeak_rss_kb %ld\nbaseline_rss_kb %ld\n"
-        "built_rss_kb %ld\n",
+        "unbuilt_rss_kb %ld\nbuilt_rss_kb %ld\n",
         recipients, documentBytes, text::toUtf8(answer.code).c_str(),
         text::toUtf8(answer.recipients).c_str(), text::toUtf8(answer.price).c_str(), built,
-        postParse, total, peakKilobytes(), baseline, builtPeak);
+        postParse, total, peakKilobytes(), baseline, unbuiltPeak, builtPeak);
     return 0;
 }
 
@@ -226,7 +272,7 @@ int replay(const char* urlArgument, int count, char** paths) {
         build(addin.object, requests[i]);
         const double built = seconds(start);
         failOnReports(addin.connection);
-        const std::size_t documentBytes = addin.documentBytes(); // outside the timed phases
+        const std::size_t documentBytes = addin.keepDocument();
 
         const auto posting = std::chrono::steady_clock::now();
         const Answer answer = postAndRead(addin.object, url);

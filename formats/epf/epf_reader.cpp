@@ -60,6 +60,15 @@ void readChoiceList(const Value& v, const std::string& where, FormElement& e) {
     if (!typed) e.choiceValueTypes.clear();
 }
 
+// {{106,0}} 8.1, {{216,0}} 8.2, {{216,0,{803xx,0}}} 8.3.
+std::string generationOf(const Value& version) {
+    const Value& mark = version.at(0, "version");
+    const long long format = mark.at(0, "version").asNumber("version");
+    if (format == 106) return "8.1";
+    if (format == 216) return mark.size() > 2 ? "8.3" : "8.2";
+    throw brace::FormatError("version: unknown format " + std::to_string(format));
+}
+
 struct NameBlock {
     std::string id, name, synonym, comment;
 };
@@ -80,6 +89,7 @@ public:
         p.rootFile = file_;
         const Value root = parse("root");
         p.containerId = root.at(1, "root").asBare("root");
+        p.fileGeneration = generationOf(parse("version"));
         const std::string d = p.containerId;
         const Value descriptor = parse(d);
         const Value& body = descriptor.at(3, d).at(1, d);

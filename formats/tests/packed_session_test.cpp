@@ -10,6 +10,7 @@
 #include "platform/processing/packed_file.h"
 #include "platform/processing/reader.h"
 #include "platform/session/session.h"
+#include "platform/ui/scripted_user.h"
 
 namespace fs = std::filesystem;
 using namespace bsl;
@@ -68,6 +69,48 @@ TEST(PackedSession, TheExampleOpensFromItsFileWithItsFileName) {
     options.generation = Generation::V83;
     session::Session s(options);
     EXPECT_EQ(s.processing().fileName(), file);
+    fs::remove_all(folder);
+}
+
+// assumption: docs/session.md, "Processing files": a file written for a
+// later generation is refused by an earlier one; an earlier file opens in a
+// later one.
+TEST(PackedSession, AFileOpensOnlyInItsGenerationOrALaterOne) {
+    const processing::Processing source = exampleForAFile();
+    const fs::path folder = fs::temp_directory_path() / "formats-packed-generations";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Case {
+        std::string written;
+        Generation opened;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"8.3", Generation::V83, true},
+        {"8.3", Generation::V82, false},
+        {"8.2", Generation::V83, true},
+        {"8.2", Generation::V82, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written + " in " + std::to_string(static_cast<int>(c.opened)));
+        const fs::path file = folder / ("Пример-" + c.written + ".epf");
+        std::ofstream(file, std::ios::binary)
+            << formats::epf::writeProcessing(source, {&formats::epf::buildNamed(c.written), 0});
+        session::SessionOptions options;
+        options.processing = file;
+        options.generation = c.opened;
+        if (c.opens) {
+            EXPECT_NO_THROW(session::Session{options});
+        } else {
+            try {
+                session::Session s(options);
+                ADD_FAILURE() << "opened";
+            } catch (const ui::SessionError& e) {
+                EXPECT_NE(std::string(e.what()).find("не открывается"), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
     fs::remove_all(folder);
 }
 

@@ -256,6 +256,41 @@ class SourceTests(Base):
                     start += len(part)
                 self.assertEqual(send.recipients(), check.recipients())
 
+    def test_personal_texts_from_the_full_name_field_wherever_the_phone_lives(self):
+        # The full name comes with each row of the recipients' query, one
+        # row per phone: several phones of one person (register, tabular
+        # section) each get that person's name; a reference field gives its
+        # presentation, an empty one an empty name.
+        register = source(catalog="ФизическиеЛица", phone="Представление",
+                          register="КонтактнаяИнформация", link="Объект")
+        table = source(catalog="Контрагенты", table="КонтактнаяИнформация")
+        volkov = "Волков Олег Игоревич"
+        romashka = "ООО Ромашка"
+        cases = [
+            ("register and tabular section", "Наименование", [register, table],
+             [[("+79170000021", volkov), ("volkov@example.invalid", volkov),
+               ("+79170000022", "Лебедева Ольга"), ("+79170000023", "Зайцев")],
+              [("+74950000011", romashka), ("+74950000012", romashka),
+               ("+79260000013", "ИП Васильков Василий Васильевич")]]),
+            ("a reference as the full name", "ОсновноеКонтактноеЛицо", [table],
+             [[("+74950000011", volkov), ("+74950000012", volkov), ("+79260000013", "")]]),
+        ]
+        for name, full_name, rows, parts in cases:
+            with self.subTest(name):
+                gateway.reset()
+                _, _, errors = run(compose("Здравствуйте, %f% %i% %o%!") + [command("Отправить")],
+                                   ["Да"], saved(*rows, РеквизитФИО=full_name))
+                self.assertNoErrors(errors)
+                check, send = self.sends()
+                recipients = check.recipients()
+                start = 0
+                for part in parts:
+                    expected = [(n, "Здравствуйте, %s!" % name_parts(fio)) for n, fio in part]
+                    self.assertCountEqual(recipients[start:start + len(part)], expected)
+                    start += len(part)
+                self.assertEqual(len(recipients), start)
+                self.assertEqual(send.recipients(), recipients)
+
     def test_two_overlapping_sources_send_twice(self):
         _, _, errors = run(compose("Скидки!") + [command("Отправить")], ["Да"],
                            saved(source(), source(phone="Телефон", sex="")))

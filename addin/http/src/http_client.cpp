@@ -77,7 +77,7 @@ struct HttpClient::State {
     ProxyAuth proxyAuth;
 
     bool viaProxy() const { return !proxy.server.empty(); }
-    OpenAnswer send(const Url& url, const std::string& method, const std::string& body);
+    OpenAnswer send(const Url& url, const std::string& method, std::string_view body);
     bool answerChallenge(OpenAnswer& answer, int& authTries);
 };
 
@@ -95,7 +95,7 @@ bool HttpClient::State::answerChallenge(OpenAnswer& answer, int& authTries) {
 }
 
 OpenAnswer HttpClient::State::send(const Url& url, const std::string& method,
-                                   const std::string& body) {
+                                   std::string_view body) {
     int authTries = 0;
     OpenAnswer kept; // the connection of a handshake under way
     while (true) {
@@ -210,7 +210,7 @@ void checkProxySettings(const ProxySettings& proxy) {
 
 } // namespace
 
-std::string HttpClient::post(const std::string& urlText, const std::string& body) {
+std::string HttpClient::post(const std::string& urlText, std::string_view body) {
     Url url = parseUrl(urlText);
     checkProxySettings(state_->proxy);
     state_->timeouts = Timeouts::startingNow(state_->readTimeout, state_->exchangeTimeout);

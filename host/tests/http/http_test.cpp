@@ -107,6 +107,83 @@ TEST_F(HttpTest, PostsTheRequestFileAndWritesTheAnswerFile) {
     EXPECT_EQ(request.substr(0, headersEnd).find("Content-Type"), std::string::npos) << request;
 }
 
+// The request files the tests post, by name: an empty one, a short
+// document, and one far longer than libcurl's upload buffer, with bytes of
+// every value.
+std::string longBody() {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < 3 * 1024 * 1024 + 17; ++i)
+        bytes += static_cast<char>((i * 7919) % 256);
+    return bytes;
+}
+
+struct PostedFileCase {
+    const char* name;
+    const char* file;
+    const char* source; // posts {tmp}/{file}
+};
+
+void PrintTo(const PostedFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PostedFiles : public HttpTest, public ::testing::WithParamInterface<PostedFileCase> {};
+
+// A request file goes out read as it is sent, and the request on the wire is
+// the one of its bytes held whole: POST, the announced length, exactly the
+// file's bytes, no chunks, no content type nor 100 Continue added.
+TEST_P(PostedFiles, AsTheyAreWithTheirLength) {
+    const PostedFileCase& c = GetParam();
+    std::string bytes;
+    if (std::string(c.file) == "short.xml") bytes = kBalanceRequest;
+    if (std::string(c.file) == "long.bin") bytes = longBody();
+    std::ofstream(folder_.path() / c.file, std::ios::binary) << bytes;
+    for (const auto& e : fs::directory_iterator(gateways_->journal.path() / "good"))
+        fs::remove(e.path());
+    std::string source = c.source;
+    source.replace(source.find("{file}"), 6, c.file);
+    const auto outcome = run(source);
+    ASSERT_EQ(outcome.error, "") << outcome.description;
+    EXPECT_EQ(outcome.output, "принят");
+
+    std::vector<fs::path> received;
+    for (const auto& e : fs::directory_iterator(gateways_->journal.path() / "good"))
+        received.push_back(e.path());
+    ASSERT_EQ(received.size(), 1u);
+    const std::string request = read(received.front());
+    EXPECT_EQ(request.rfind("POST /balance.xml HTTP/1.1\r\n", 0), 0u) << request.substr(0, 200);
+    const size_t headersEnd = request.find("\r\n\r\n");
+    ASSERT_NE(headersEnd, std::string::npos);
+    const std::string headers = request.substr(0, headersEnd + 2);
+    EXPECT_NE(headers.find("\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n"),
+              std::string::npos)
+        << headers;
+    for (const char* absent : {"Transfer-Encoding", "Expect", "Content-Type"})
+        EXPECT_EQ(headers.find(absent), std::string::npos) << absent << " in\n" << headers;
+    EXPECT_TRUE(request.substr(headersEnd + 4) == bytes)
+        << "a body of " << request.size() - headersEnd - 4 << " bytes, not " << bytes.size();
+}
+
+#define POST_FILE_SOURCE(post)                                                                                                             \
+    "С = Новый HTTPСоединение(\"127.0.0.1\", {port},,,,, Новый ЗащищенноеСоединениеOpenSSL());\n" \
+    "Ответ = ПолучитьИмяВременногоФайла(\"xml\");\n" post "\nСообщить(\"принят\");"
+#define BY_NAME                                                                                                                    \
+    POST_FILE_SOURCE("С.ОтправитьДляОбработки(КаталогВременныхФайлов() + \"{file}\", " \
+                     "\"balance.xml\", Ответ);")
+#define BY_REQUEST                                                                                                                     \
+    POST_FILE_SOURCE("З = Новый HTTPЗапрос(\"balance.xml\");\n"                                                            \
+                     "З.УстановитьИмяФайлаТела(КаталогВременныхФайлов() + \"{file}\");\n" \
+                     "С.ОтправитьДляОбработки(З, Ответ);")
+
+const PostedFileCase kPostedFiles[] = {
+    {"ShortByName", "short.xml", BY_NAME},     {"LongByName", "long.bin", BY_NAME},
+    {"EmptyByName", "empty.xml", BY_NAME},     {"ShortByRequest", "short.xml", BY_REQUEST},
+    {"LongByRequest", "long.bin", BY_REQUEST},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PostedFiles, ::testing::ValuesIn(kPostedFiles),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 struct HttpCase {
     const char* name;
     const char* source;
@@ -160,6 +237,21 @@ const HttpCase kHttpCases[] = {
     {"MissingRequestFile",
      R"(С = Новый HTTPСоединение("127.0.0.1", {port},,,,, Новый ЗащищенноеСоединениеOpenSSL());
         С.ОтправитьДляОбработки(КаталогВременныхФайлов() + "нет.xml", "balance.xml");)",
+     "",
+     "Ошибка при вызове метода контекста (ОтправитьДляОбработки): Ошибка открытия файла "
+     "'{tmp}/нет.xml'"},
+    // A folder has no bytes to send (it was once posted as an empty body).
+    {"FolderAsRequestFile",
+     R"(С = Новый HTTPСоединение("127.0.0.1", {port},,,,, Новый ЗащищенноеСоединениеOpenSSL());
+        С.ОтправитьДляОбработки(КаталогВременныхФайлов(), "balance.xml");)",
+     "",
+     "Ошибка при вызове метода контекста (ОтправитьДляОбработки): Ошибка открытия файла "
+     "'{tmp}/'"},
+    {"MissingBodyFileOfARequest",
+     R"(С = Новый HTTPСоединение("127.0.0.1", {port},,,,, Новый ЗащищенноеСоединениеOpenSSL());
+        З = Новый HTTPЗапрос("balance.xml");
+        З.УстановитьИмяФайлаТела(КаталогВременныхФайлов() + "нет.xml");
+        С.ОтправитьДляОбработки(З);)",
      "",
      "Ошибка при вызове метода контекста (ОтправитьДляОбработки): Ошибка открытия файла "
      "'{tmp}/нет.xml'"},

@@ -72,7 +72,6 @@ public:
                 messagesTo([&](const Str& text) { lines.push_back(toUtf8(text)); }));
             registerStandardLibrary(in);
             registerInfobase(in, ib);
-            provideCreateObject(in);
             auto values = std::make_shared<ContextValues>();
             ContextShape shape(ContextValues::cls());
             for (const auto& [name, v] : context) {
@@ -105,18 +104,6 @@ private:
                     .string();
         std::filesystem::remove(path_);
         ib = createInfobaseFromFile(V77_FIXTURE, path_);
-    }
-
-    // СоздатьОбъект over the registered types, where the dialect's library
-    // does not give it yet.
-    static void provideCreateObject(Interpreter& in) {
-        if (in.globals().findFunction(foldName(u("СоздатьОбъект")))) return;
-        in.globals().addFunction(GlobalFunction{
-            u("СоздатьОбъект"), u("CreateObject"), 1, 1, true, 0, [](Interpreter& i, Args a) {
-                const Constructor* make = i.globals().findConstructor(foldName(a[0].asString()));
-                if (!make) raise(u("Неизвестный тип объекта (") + a[0].asString() + U")");
-                return (*make)(i, Args());
-            }});
     }
 };
 

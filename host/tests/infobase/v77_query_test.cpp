@@ -216,6 +216,38 @@ const RefusedCase kRefused[] = {
      "{(1, 56)}: Синтаксическая ошибка \";\""},
 };
 
+// Nesting past what a text needs is refused, never a crash of the host.
+// The list a condition names may be the running procedure's own.
+TEST(V77QueryRun, ConditionOnALocalList) {
+    Outcome r = Fixture::get().run(
+        "Процедура Сформировать()\n"
+        "  Спр = СоздатьОбъект(\"Справочник.Клиенты\");\n"
+        "  Спр.НайтиПоНаименованию(\"Питер\");\n"
+        "  Отбор = СоздатьОбъект(\"СписокЗначений\"); "
+        "Отбор.ДобавитьЗначение(Спр.ТекущийЭлемент());\n"
+        "  З = СоздатьОбъект(\"Запрос\");\n"
+        "  З.Выполнить(\"Ссылка = Справочник.Клиенты.ТекущийЭлемент; Условие(Ссылка В Отбор); "
+        "Группировка Ссылка без групп;\");\n"
+        "  Пока З.Группировка(1) = 1 Цикл Сообщить(З.Ссылка); КонецЦикла;\n"
+        "КонецПроцедуры\n"
+        "Сформировать();");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "Смирнов Олег");
+}
+
+TEST(V77RefusedDeepNesting, IsAMessage) {
+    for (const std::string& piece : {std::string("("), std::string("НЕ ")}) {
+        std::string text = "Номер = Справочник.Клиенты.Телефон; Условие(";
+        for (int i = 0; i < 100000; ++i)
+            text += piece;
+        Outcome r = Fixture::get().run("З = СоздатьОбъект(\"Запрос\");\n"
+                                       "Сообщить(З.Выполнить(" +
+                                       literal(text) + "));");
+        EXPECT_EQ(r.error, "");
+        EXPECT_NE(r.output.find("Слишком сложное выражение\n0"), std::string::npos) << piece;
+    }
+}
+
 class V77RefusedQueries : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(V77RefusedQueries, GiveZeroAndSayWhy) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -61,6 +63,12 @@ TcpConnection::TcpConnection(const std::string& host, int port, const Timeouts& 
             lastError = errno;
             continue;
         }
+        // A request goes out as its head and then its body, and the answer is
+        // awaited: without this the body's last piece could wait for the
+        // peer's delayed acknowledgement of the head (some 40 ms). Where the
+        // option is refused the exchange still works, only slower.
+        const int noDelay = 1;
+        ::setsockopt(candidate.fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (::connect(candidate.fd, address->ai_addr, address->ai_addrlen) != 0) {
             if (errno != EINPROGRESS && errno != EINTR) {
                 lastError = errno;

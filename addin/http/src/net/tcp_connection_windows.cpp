@@ -86,6 +86,13 @@ TcpConnection::TcpConnection(const std::string& host, int port, const Timeouts& 
             lastError = WSAGetLastError();
             continue;
         }
+        // A request goes out as its head and then its body, and the answer is
+        // awaited: without this the body's last piece could wait for the
+        // peer's delayed acknowledgement of the head (some 200 ms on Windows).
+        // Where the option is refused the exchange still works, only slower.
+        const BOOL noDelay = TRUE;
+        ::setsockopt(candidate.handle, IPPROTO_TCP, TCP_NODELAY,
+                     reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
         // Non-blocking, so that connecting and sending wait only as long as allowed.
         u_long nonBlocking = 1;
         if (ioctlsocket(candidate.handle, FIONBIO, &nonBlocking) != 0) {

@@ -147,9 +147,7 @@ std::optional<Value> Interpreter::callerName(const Str& folded) {
     for (size_t i = 0; i < module.contexts.size(); ++i) {
         const ContextShape& shape = module.contexts[i];
         const ObjectRef& context = r->instance->context(i);
-        bool member = shape.hasProperty(folded) ||
-                      (shape.classInfo() && shape.classInfo()->findProperty(folded) >= 0);
-        if (member) return getProperty(context, folded, folded);
+        if (shape.hasProperty(folded, generation())) return getProperty(context, folded, folded);
     }
     return std::nullopt;
 }

@@ -229,13 +229,15 @@ Value BinaryExpr::eval(Frame& f) const {
     case BinaryOp::Mul:
     case BinaryOp::Div:
     case BinaryOp::Mod: {
+        auto apply = [this](const Value& x, const Value& y) {
+            return op == BinaryOp::Mul   ? multiply(x, y)
+                   : op == BinaryOp::Div ? divide(x, y)
+                                         : modulo(x, y);
+        };
+        if (a.isNumber() && b.isNumber()) return apply(a, b);
         // operands as the dialect reads them as numbers
         const ValueRules& r = f.in.values();
-        Value x = a.isNumber() ? a : Value::number(r.toNumber(a));
-        Value y = b.isNumber() ? b : Value::number(r.toNumber(b));
-        return op == BinaryOp::Mul   ? multiply(x, y)
-               : op == BinaryOp::Div ? divide(x, y)
-                                     : modulo(x, y);
+        return apply(Value::number(r.toNumber(a)), Value::number(r.toNumber(b)));
     }
     case BinaryOp::Eq:
         return f.in.values().truth(valuesEqual(a, b));

@@ -1,7 +1,9 @@
 #include "platform/http/connection.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
+
+#include <sys/stat.h>
 
 #include "bsl/stdlib/args.h"
 #include "platform/files/script_path.h"
@@ -23,11 +25,18 @@ template <class T> bool isA(const Value& v) {
     raise(u("Ошибка при вызове метода контекста (") + u(method) + U"): " + fromUtf8(why));
 }
 
-std::string readRequestFile(const char* method, const Str& name) {
-    const auto path = files::hostPath(name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) methodFailed(method, "Ошибка открытия файла '" + toUtf8(name) + "'");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// Opened before the exchange and read while it goes. Only a regular file has
+// a length to announce; a folder or a device is not a request file.
+BodyFile openRequestFile(const char* method, const Str& name) {
+    BodyFile body;
+    body.shownName = toUtf8(name);
+    std::FILE* file = std::fopen(files::hostPath(name).c_str(), "rb");
+    if (file) body.file.reset(file, [](std::FILE* f) { std::fclose(f); });
+    struct stat about {};
+    if (!body.file || fstat(fileno(body.file.get()), &about) != 0 || !S_ISREG(about.st_mode))
+        methodFailed(method, unreadableFileText(body.shownName));
+    body.size = static_cast<uint64_t>(about.st_size);
+    return body;
 }
 
 void writeAnswerFile(const char* method, const std::filesystem::path& path,
@@ -47,6 +56,8 @@ TransferResponse exchange(Interpreter& in, const char* method, TransferRequest r
         return perform(request);
     } catch (const TransferError& e) {
         methodFailed(method, e.what());
+    } catch (const BodyFileFailed& e) {
+        methodFailed(method, e.what());
     } catch (const AnswerTooLarge&) {
         raiseOutOfMemory();
     }
@@ -55,11 +66,11 @@ TransferResponse exchange(Interpreter& in, const char* method, TransferRequest r
 // The forms with file names (every generation): the answer body goes to the
 // file whatever the status, and the script gets nothing back.
 Value fileExchange(HttpConnection& c, Interpreter& in, const char* method, const char* verb,
-                   const Str& resource, std::optional<std::string> body, const Value& answerFile,
+                   const Str& resource, std::optional<BodyFile> body, const Value& answerFile,
                    const Value& headers, size_t headersIndex) {
     TransferRequest request = c.request(in, verb, resource);
     request.headers = headerLines(headers, headersIndex);
-    request.body = std::move(body);
+    request.bodyFile = std::move(body);
     const TransferResponse response = exchange(in, method, std::move(request));
     if (!answerFile.isUndefined())
         writeAnswerFile(method, files::hostPath(presentation(answerFile)), response.body);
@@ -75,7 +86,7 @@ Value requestExchange(HttpConnection& c, Interpreter& in, const char* method,
     if (r.body)
         request.body = *r.body;
     else if (!r.bodyFile.empty())
-        request.body = readRequestFile(method, files::scriptPath(r.bodyFile));
+        request.bodyFile = openRequestFile(method, files::scriptPath(r.bodyFile));
     TransferResponse response = exchange(in, method, std::move(request));
     auto answer = std::make_shared<HttpResponseObject>();
     answer->status = response.status;
@@ -242,7 +253,7 @@ const ClassInfo& HttpConnection::cls() {
                              if (auto* r = requestArg(a, 0))
                                  return requestExchange(o, in, name, "POST", *r, arg(a, 1));
                              requireArgs(a, 2);
-                             std::string body = readRequestFile(name, strArg(a, 0));
+                             BodyFile body = openRequestFile(name, strArg(a, 0));
                              return fileExchange(o, in, name, "POST", strArg(a, 1), std::move(body),
                                                  arg(a, 2), arg(a, 3), 3);
                          })

@@ -1,5 +1,6 @@
 #include "platform/http/transfer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <strings.h>
@@ -26,6 +27,39 @@ void initialiseOnce() {
         return true;
     }();
     (void)done;
+}
+
+struct BodySource {
+    std::FILE* file;
+    uint64_t size;
+    uint64_t left;
+    bool failed = false;
+};
+
+// What libcurl asks for next of the body file. A file that ends early or
+// fails to read stops the transfer: a body shorter than its announced length
+// would leave the server waiting.
+size_t readBody(char* buffer, size_t size, size_t count, void* in) {
+    auto& source = *static_cast<BodySource*>(in);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size * count, source.left));
+    if (want == 0) return 0;
+    const size_t got = std::fread(buffer, 1, want, source.file);
+    if (got == 0) {
+        source.failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    source.left -= got;
+    return got;
+}
+
+// libcurl goes back to the body's start when it must send it again.
+int seekBody(void* in, curl_off_t offset, int origin) {
+    auto& source = *static_cast<BodySource*>(in);
+    if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > source.size ||
+        fseeko(source.file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
+    source.left = source.size - static_cast<uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 struct BodySink {
@@ -79,6 +113,10 @@ bool hasHeader(const Headers& headers, const char* name) {
 }
 
 } // namespace
+
+std::string unreadableFileText(const std::string& shownName) {
+    return "Ошибка открытия файла '" + shownName + "'";
+}
 
 std::string failureText(int curlCode) {
     // The platform words a failed server check (an unknown authority or a
@@ -143,24 +181,39 @@ TransferResponse perform(const TransferRequest& request) {
     };
     for (const auto& [name, value] : request.headers)
         add(name + ": " + value);
-    if (request.body) {
+    const bool hasBody = request.body || request.bodyFile;
+    std::optional<BodySource> source;
+    if (hasBody) {
         // The body goes as it is: no form content type unless the script set
         // one, and no wait for 100 Continue.
         if (!hasHeader(request.headers, "Content-Type")) add("Content-Type:");
         add("Expect:");
+    }
+    if (request.body) {
         set(c, CURLOPT_POSTFIELDS, request.body->data());
         set(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    } else if (request.bodyFile) {
+        const BodyFile& file = *request.bodyFile;
+        source = BodySource{file.file.get(), file.size, file.size};
+        set(c, CURLOPT_POST, 1L);
+        set(c, CURLOPT_READFUNCTION, readBody);
+        set(c, CURLOPT_READDATA, &*source);
+        set(c, CURLOPT_SEEKFUNCTION, seekBody);
+        set(c, CURLOPT_SEEKDATA, &*source);
+        set(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(file.size));
     }
-    if (request.method == "GET" && !request.body) {
+    if (request.method == "GET" && !hasBody) {
         set(c, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
         set(c, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "POST" || !request.body) {
+    } else if (request.method != "POST" || !hasBody) {
         set(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (raw) set(c, CURLOPT_HTTPHEADER, raw);
 
     const CURLcode result = curl_easy_perform(c);
+    if (source && source->failed)
+        throw BodyFileFailed(unreadableFileText(request.bodyFile->shownName));
     if (sink.overflowed)
         throw AnswerTooLarge("the answer's body is longer than " + std::to_string(request.maxBody) +
                              " bytes");

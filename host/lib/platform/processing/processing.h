@@ -155,6 +155,9 @@ struct Processing {
     std::string synonym;
     std::string comment;
     std::string formatVersion;
+    // A processing read from its file: the generation its version mark asks
+    // for ("8.1", "8.2", "8.3"); empty for sources.
+    std::string fileGeneration;
     std::vector<Attribute> attributes;
     std::vector<TabularSection> tabularSections;
     std::vector<Form> forms;

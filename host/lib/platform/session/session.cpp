@@ -61,6 +61,13 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (!report && !model)
         model = std::make_shared<const processing::Processing>(
             processing::readProcessingSource(options_.processing));
+    // A file written for a later generation does not open in an earlier one
+    // (assumption: docs/session.md, "Processing files").
+    if (model && !model->fileGeneration.empty() &&
+        model->fileGeneration > generationText(options_.generation))
+        throw ui::SessionError("файл обработки " + options_.processing.string() +
+                               " записан в формате " + model->fileGeneration + " и в " +
+                               generationText(options_.generation) + " не открывается");
     // A processing opened from its file is that file (ИспользуемоеИмяФайла).
     if (options_.processingFile.empty() && processing::isProcessingFile(options_.processing))
         options_.processingFile = options_.processing;

@@ -1,9 +1,5 @@
 #include "platform/xml/xml_writer.h"
 
-#include <cctype>
-#include <cerrno>
-#include <iconv.h>
-
 #include <libxml/tree.h>
 
 #include "bsl/stdlib/args.h"
@@ -15,54 +11,6 @@ namespace {
 const xmlChar* x(const std::string& s) {
     return reinterpret_cast<const xmlChar*>(s.c_str());
 }
-
-bool isUtf8(const std::string& encoding) {
-    std::string e;
-    for (char c : encoding)
-        if (c != '-' && c != '_')
-            e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e == "utf8";
-}
-
-bool isUtf16(const std::string& encoding) {
-    std::string e;
-    for (char c : encoding)
-        if (c != '-' && c != '_')
-            e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e == "utf16";
-}
-
-// One conversion from UTF-8 to the document's encoding.
-class Converter {
-public:
-    explicit Converter(const std::string& encoding)
-        : cd_(iconv_open(isUtf16(encoding) ? "UTF-16LE" : encoding.c_str(), "UTF-8")) {}
-    ~Converter() {
-        if (valid()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // False when a character has no place in the encoding.
-    bool convert(const std::string& in, std::string& out) {
-        out.clear();
-        char* src = const_cast<char*>(in.data());
-        size_t left = in.size();
-        char chunk[4096];
-        while (left > 0) {
-            char* dst = chunk;
-            size_t room = sizeof chunk;
-            size_t rc = iconv(cd_, &src, &left, &dst, &room);
-            out.append(chunk, sizeof chunk - room);
-            if (rc == static_cast<size_t>(-1) && errno != E2BIG) return false;
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
 
 // Text keeps quotes as they are; only what XML cannot hold is escaped.
 std::string escapedText(const std::string& text) {
@@ -143,7 +91,7 @@ WriteSettingsObject settingsArg(Args a, size_t i, std::string_view method) {
     }
     s.encoding = strArg(a, i);
     if (s.encoding.empty()) s.encoding = U"UTF-8";
-    if (!isUtf8(toUtf8(s.encoding)) && !Converter(toUtf8(s.encoding)).valid())
+    if (!knownEncoding(toUtf8(s.encoding)))
         methodFailed(method, u("Неизвестная кодировка: ") + s.encoding);
     return s;
 }
@@ -218,16 +166,17 @@ XmlWriterObject::~XmlWriterObject() {
     }
 }
 
-void XmlWriterObject::begin(Target target, const WriteSettingsObject& settings) {
+void XmlWriterObject::begin(Target target, const WriteSettingsObject& settings,
+                            std::unique_ptr<DocumentOutput> output) {
     writer_.reset();
-    buffer_.reset(xmlBufferCreate());
-    if (!buffer_) raiseOutOfMemory();
-    // libxml2's default grows the buffer by what each write needs, copying the
-    // whole document again and again as a mailing grows; doubling keeps a
-    // large document linear.
-    xmlBufferSetAllocationScheme(buffer_.get(), XML_BUFFER_ALLOC_DOUBLEIT);
-    writer_.reset(xmlNewTextWriterMemory(buffer_.get(), 0));
-    if (!writer_) raiseOutOfMemory();
+    output_ = std::move(output);
+    xmlOutputBuffer* out = output_->makeLibxmlOutput();
+    if (!out) raiseOutOfMemory();
+    writer_.reset(xmlNewTextWriter(out));
+    if (!writer_) {
+        xmlOutputBufferClose(out);
+        raiseOutOfMemory();
+    }
     settings_.encoding = settings.encoding;
     settings_.version = settings.version;
     settings_.indent = settings.indent;
@@ -245,19 +194,19 @@ void XmlWriterObject::openFile(Args a) {
     if (target_ == Target::File) finishFile("ОткрытьФайл");
     WriteSettingsObject settings = settingsArg(a, 1, "ОткрытьФайл");
     std::string path = toUtf8(strArg(a, 0));
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
+    FileOutput::File file(std::fopen(path.c_str(), "wb"));
     if (!file)
         methodFailed("ОткрытьФайл",
                      u("Ошибка открытия файла '") + strArg(a, 0) + u("' для записи"));
-    begin(Target::File, settings);
-    writeSignature_ = !given(a, 2) || toBoolean(a[2]);
+    const bool signature = !given(a, 2) || toBoolean(a[2]);
+    begin(Target::File, settings,
+          std::make_unique<FileOutput>(std::move(file), toUtf8(settings.encoding), signature));
     path_ = std::move(path);
-    file_ = std::move(file);
 }
 
 void XmlWriterObject::openString(Args a) {
     if (target_ == Target::File) finishFile("УстановитьСтроку");
-    begin(Target::String, settingsArg(a, 0, "УстановитьСтроку"));
+    begin(Target::String, settingsArg(a, 0, "УстановитьСтроку"), std::make_unique<StringOutput>());
 }
 
 xmlTextWriter& XmlWriterObject::writer(std::string_view method) {
@@ -379,44 +328,30 @@ void XmlWriterObject::writeRaw(const Str& text) {
           "ЗаписатьБезОбработки");
 }
 
-std::string XmlWriterObject::finishedText(std::string_view method) {
+void XmlWriterObject::finishDocument(std::string_view method) {
     // Elements left open are ended: the document is finished here.
     while (!scopes_.empty()) {
         check(xmlTextWriterEndElement(writer_.get()), method);
         scopes_.pop_back();
     }
     check(xmlTextWriterFlush(writer_.get()), method);
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_.get())),
-                       static_cast<size_t>(xmlBufferLength(buffer_.get())));
-}
-
-std::string XmlWriterObject::encodedOutput(std::string_view method) {
-    std::string utf8 = finishedText(method);
-    std::string encoding = toUtf8(settings_.encoding);
-    if (isUtf8(encoding)) return utf8;
-    Converter converter(encoding);
-    std::string out;
-    if (!converter.valid() || !converter.convert(utf8, out))
-        methodFailed(method, u("Текст не может быть записан в кодировке ") + settings_.encoding);
-    return out;
+    writer_.reset();
 }
 
 void XmlWriterObject::finishFile(std::string_view method) {
     Target was = target_;
     target_ = Target::None;
-    if (was != Target::File || !file_) return;
-    std::unique_ptr<std::FILE, FileClose> file = std::move(file_);
-    std::string bytes = encodedOutput(method);
-    std::string encoding = toUtf8(settings_.encoding);
-    std::string signature;
-    if (writeSignature_ && isUtf8(encoding)) signature = "\xEF\xBB\xBF";
-    if (writeSignature_ && isUtf16(encoding)) signature = "\xFF\xFE";
-    bool ok = std::fwrite(signature.data(), 1, signature.size(), file.get()) == signature.size() &&
-              std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    writer_.reset();
-    buffer_.reset();
-    if (!ok) methodFailed(method, u("Ошибка записи файла '") + fromUtf8(path_) + u("'"));
+    if (was != Target::File || !output_) return;
+    finishDocument(method);
+    std::unique_ptr<DocumentOutput> output = std::move(output_);
+    switch (static_cast<FileOutput&>(*output).finish()) {
+    case FileOutput::Outcome::Written:
+        return;
+    case FileOutput::Outcome::Unmappable:
+        methodFailed(method, u("Текст не может быть записан в кодировке ") + settings_.encoding);
+    case FileOutput::Outcome::WriteFailed:
+        methodFailed(method, u("Ошибка записи файла '") + fromUtf8(path_) + u("'"));
+    }
 }
 
 Str XmlWriterObject::close() {
@@ -425,12 +360,11 @@ Str XmlWriterObject::close() {
         return Str();
     }
     if (target_ != Target::String) return Str();
-    std::string utf8 = finishedText("Закрыть");
     target_ = Target::None;
-    writer_.reset();
-    buffer_.reset();
+    finishDocument("Закрыть");
+    std::unique_ptr<DocumentOutput> output = std::move(output_);
     // The string keeps Unicode text: the encoding only names it in the declaration.
-    return fromUtf8(utf8);
+    return fromUtf8(static_cast<StringOutput&>(*output).text());
 }
 
 void registerXmlWriter(Interpreter& in) {

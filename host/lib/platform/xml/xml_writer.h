@@ -3,7 +3,6 @@
 // the encoding and layout it writes with.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <libxml/xmlwriter.h>
 
 #include "bsl/core/object.h"
+#include "platform/xml/document_output.h"
 
 namespace bsl::xml {
 
@@ -36,12 +36,6 @@ private:
     struct WriterFree {
         void operator()(xmlTextWriter* w) const { xmlFreeTextWriter(w); }
     };
-    struct BufferFree {
-        void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
-    };
-    struct FileClose {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
     enum class Target { None, File, String };
 
     void openFile(Args a);
@@ -58,25 +52,23 @@ private:
     void writeCData(const Str& text);
     void writeRaw(const Str& text);
 
-    // Starts a fresh in-memory writer; the target decides where it goes at Закрыть.
-    void begin(Target target, const WriteSettingsObject& settings);
+    // Starts a fresh writer into the output.
+    void begin(Target target, const WriteSettingsObject& settings,
+               std::unique_ptr<DocumentOutput> output);
     xmlTextWriter& writer(std::string_view method);
     void check(int rc, std::string_view method);
     // The prefix bound to a namespace in the open elements; nullptr when none.
     const std::string* prefixOf(const std::string& uri) const;
-    // The document in UTF-8, its open elements ended.
-    std::string finishedText(std::string_view method);
-    // The document in the target encoding (without a signature).
-    std::string encodedOutput(std::string_view method);
+    // Ends the open elements, hands everything written to the output and
+    // frees the writer; the output stays for the caller to finish.
+    void finishDocument(std::string_view method);
     void finishFile(std::string_view method);
 
     Target target_ = Target::None;
     WriteSettingsObject settings_;
-    bool writeSignature_ = true;
     std::string path_;
-    std::unique_ptr<std::FILE, FileClose> file_;
-    // Declared before the writer: the writer flushes into the buffer when freed.
-    std::unique_ptr<xmlBuffer, BufferFree> buffer_;
+    // Declared before the writer: the writer flushes into its output when freed.
+    std::unique_ptr<DocumentOutput> output_;
     std::unique_ptr<xmlTextWriter, WriterFree> writer_;
     bool wroteAnything_ = false;
     // Namespace prefixes declared on each open element, innermost last.

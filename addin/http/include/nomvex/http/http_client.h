@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace nomvex::http {
 
@@ -47,7 +48,7 @@ public:
     // POSTs body to url and returns the body of the completed exchange:
     // a 2xx answer, or a redirection that is not followed (empty body).
     // Throws HttpError for every failure.
-    std::string post(const std::string& url, const std::string& body);
+    std::string post(const std::string& url, std::string_view body);
 
 private:
     struct State;

@@ -195,16 +195,23 @@ Value Infobase::reference(RefId id) {
     const Configuration& c = configuration();
     uint32_t code = refTypeCode(id);
     const ScriptTypes& types = infobase::scriptTypes(*this);
-    const bool v77 = valuesDialect == Dialect::V77;
-    if (const Catalog* cat = c.catalogByTypeCode(code)) {
-        size_t i = size_t(cat - c.catalogs.data());
-        return Value::object(std::make_shared<Reference>(
-            shared_from_this(), id, v77 ? types.catalogValue77(i) : types.catalogRef(i)));
-    }
-    if (const Enumeration* e = c.enumerationByTypeCode(code)) {
-        size_t i = size_t(e - c.enumerations.data());
-        return Value::object(std::make_shared<Reference>(
-            shared_from_this(), id, v77 ? types.enumValue77(i) : types.enumRef(i)));
+    switch (valuesDialect) {
+    case Dialect::V8:
+        if (const Catalog* cat = c.catalogByTypeCode(code))
+            return Value::object(std::make_shared<Reference>(
+                shared_from_this(), id, types.catalogRef(size_t(cat - c.catalogs.data()))));
+        if (const Enumeration* e = c.enumerationByTypeCode(code))
+            return Value::object(std::make_shared<Reference>(
+                shared_from_this(), id, types.enumRef(size_t(e - c.enumerations.data()))));
+        break;
+    case Dialect::V77:
+        if (const Catalog* cat = c.catalogByTypeCode(code))
+            return v77::makeValue(shared_from_this(), id,
+                                  types.catalogValue77(size_t(cat - c.catalogs.data())));
+        if (const Enumeration* e = c.enumerationByTypeCode(code))
+            return v77::makeValue(shared_from_this(), id,
+                                  types.enumValue77(size_t(e - c.enumerations.data())));
+        break;
     }
     raise("Неверная ссылка на объект информационной базы");
 }

@@ -11,11 +11,27 @@ namespace bsl::infobase::query {
 namespace {
 
 // Grouped strings are equal without regard to case, as they are ordered.
+// Walking compares neighbours row by row: equal bytes and plain ASCII need
+// no folding.
 bool sameStored(const SqlValue& a, const SqlValue& b) {
     auto* x = std::get_if<std::string>(&a);
     auto* y = std::get_if<std::string>(&b);
-    if (x && y) return foldName(fromUtf8(*x)) == foldName(fromUtf8(*y));
-    return a == b;
+    if (!x || !y) return a == b;
+    if (*x == *y) return true;
+    bool ascii = true;
+    for (unsigned char ch : *x)
+        ascii = ascii && ch < 0x80;
+    for (unsigned char ch : *y)
+        ascii = ascii && ch < 0x80;
+    if (ascii) {
+        if (x->size() != y->size()) return false;
+        for (size_t i = 0; i < x->size(); ++i) {
+            auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+            if (lower((*x)[i]) != lower((*y)[i])) return false;
+        }
+        return true;
+    }
+    return foldName(fromUtf8(*x)) == foldName(fromUtf8(*y));
 }
 
 // The order SQL gives the rows: NULL, numbers, texts (case aside).

@@ -36,14 +36,22 @@ std::optional<FieldType> storedType(const Configuration& config, const SqlValue&
 } // namespace
 
 int ResultData::findColumn(const Str& folded) const {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (foldName(columns[i].name) == folded) return static_cast<int>(i);
+    for (size_t i = 0; i < foldedNames.size(); ++i)
+        if (foldedNames[i] == folded) return static_cast<int>(i);
     return -1;
 }
 
 Value ResultData::value(size_t row, size_t column) const {
     const SqlValue& v = rows[row][column];
     if (std::holds_alternative<std::monostate>(v)) return Value::null();
+    // A reference names its type in its high half: no search of the declared
+    // types (a walk reads one per record).
+    if (auto* id = std::get_if<int64_t>(&v); id && mayHoldReference[column]) {
+        const Configuration& config = infobase->configuration();
+        uint32_t code = refTypeCode(*id);
+        if (config.catalogByTypeCode(code) || config.enumerationByTypeCode(code))
+            return infobase->reference(*id);
+    }
     auto t = storedType(infobase->configuration(), v, columns[column].type);
     return fromSql(*infobase, v, TypeDescription{{*t}});
 }
@@ -52,6 +60,13 @@ std::shared_ptr<const ResultData> runQuery(std::shared_ptr<Infobase> infobase,
                                            const SqlQuery& query, size_t maxRows) {
     auto data = std::make_shared<ResultData>();
     data->columns = query.columns;
+    for (const ResultColumn& c : data->columns) {
+        data->foldedNames.push_back(foldName(c.name));
+        bool reference = false;
+        for (const FieldType& t : c.type.types)
+            reference = reference || t.isReference();
+        data->mayHoldReference.push_back(reference);
+    }
     try {
         auto st = infobase->database().prepare(query.sql);
         for (size_t i = 0; i < query.bindings.size(); ++i)

@@ -14,6 +14,8 @@ struct ResultData {
     std::shared_ptr<Infobase> infobase;
     std::vector<ResultColumn> columns;
     std::vector<std::vector<SqlValue>> rows;
+    std::vector<Str> foldedNames; // the columns' names folded, for look-ups by name
+    std::vector<bool> mayHoldReference; // per column: some declared type is a reference
 
     int findColumn(const Str& folded) const; // -1 when absent
     Value value(size_t row, size_t column) const;

@@ -254,9 +254,11 @@ private:
     ExprPtr notExpr() {
         if (is(cur(), "НЕ")) {
             TextPosition at = take().at;
+            if (++depth_ > 200) fail(u("Слишком сложное выражение"), at);
             auto e = make(Expr::Kind::Unary, at);
             e->op = Expr::Op::Not;
             e->args.push_back(notExpr());
+            --depth_;
             return e;
         }
         return comparison();

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "bsl/stdlib/args.h"
+#include "bsl/stdlib/v77/collections77.h"
 #include "platform/infobase/objects/references.h"
 
 namespace bsl::infobase::v77 {
@@ -70,9 +71,9 @@ public:
         if (!r) {
             // Nothing chosen yet: the fields are there, empty.
             Value empty = ib_->reference(makeRefId(catalog_.typeCode, 0));
-            return catalogField(*referenceOf(empty), folded, out);
+            return entryField(*referenceOf(empty), folded, out);
         }
-        return catalogField(*r, folded, out);
+        return entryField(*r, folded, out);
     }
 
     // ВыбратьЭлементы(Режим): 1 walks the parent's level (with
@@ -197,6 +198,23 @@ private:
     }
 };
 
+class Value77 : public Reference, public bsl::v77::Hierarchical {
+public:
+    using Reference::Reference;
+    // СписокЗначений.Принадлежит: an entry listed, or inside a listed group.
+    bool isWithin(const Value& group) const override {
+        auto g = referenceId(group);
+        if (!g || !catalog() || refTypeCode(*g) != refTypeCode(id()) || isEmptyRef(*g))
+            return false;
+        return *g == id() || inGroup(infobase(), id(), *g);
+    }
+    bool getDynamic(const Str& folded, Value& out) override {
+        return catalog() && entryField(*this, folded, out);
+    }
+    // 7.7 reads fields by the dot or ПолучитьАтрибут, not by brackets.
+    Value getIndexed(const Value&) override { return Object::getIndexed(Value()); }
+};
+
 // What a catalog value and the catalog object both answer about an entry.
 template <class T> Reference* entryOf(T& o);
 template <> Reference* entryOf(Reference& r) {
@@ -255,10 +273,14 @@ template <class T> void describeEntry(ClassInfo& c) {
                                   return flag(refTypeCode(*group) == refTypeCode(r->id()) &&
                                               inGroup(r->infobase(), r->id(), *group));
                               })
-        .template function<T>("Вид", "Kind", 0, 0, [](T& o, Interpreter&, Args) {
-            Reference* r = entryOf(o);
-            const Catalog* kind = r ? r->catalog() : nullptr;
-            return Value::string(kind ? kind->name : Str());
+        .template function<T>("Вид", "Kind", 0, 0,
+                              [](T& o, Interpreter&, Args) {
+                                  Reference* r = entryOf(o);
+                                  const Catalog* kind = r ? r->catalog() : nullptr;
+                                  return Value::string(kind ? kind->name : Str());
+                              })
+        .template function<T>("ПолучитьАтрибут", "GetAttrib", 1, 1, [](T& o, Interpreter&, Args a) {
+            return attribute(o, strArg(a, 0));
         });
 }
 
@@ -287,6 +309,36 @@ public:
 };
 
 } // namespace
+
+bool entryField(const Reference& entry, const Str& folded, Value& out) {
+    // Folded once: a mailing reads a field of every recipient.
+    static const std::vector<Str> notFields = [] {
+        std::vector<Str> list;
+        for (const char* name :
+             {"ЭтоГруппа", "IsFolder", "ПометкаУдаления", "DeletionMark", "Ссылка", "Ref"})
+            list.push_back(foldName(u(name)));
+        return list;
+    }();
+    for (const Str& n : notFields)
+        if (n == folded) return false;
+    const Catalog* c = entry.catalog();
+    if (c)
+        for (const TabularSection& ts : c->tabularSections)
+            if (foldName(ts.name) == folded) return false;
+    return catalogField(entry, folded, out);
+}
+
+Value makeValue(const std::shared_ptr<Infobase>& ib, RefId id, const ClassInfo& cls) {
+    return Value::object(std::make_shared<Value77>(ib, id, cls));
+}
+
+Value attribute(Object& o, const Str& name) {
+    Value out;
+    // assumption (docs/infobase.md, "The infobase in 7.7"): the text.
+    if (!o.getDynamic(foldName(name), out))
+        raise(u("Поле агрегатного объекта не обнаружено (") + name + U")");
+    return out;
+}
 
 void describeCatalogValue(ClassInfo& c) {
     describeEntry<Reference>(c);
@@ -358,9 +410,12 @@ void describeEnumValue(ClassInfo& c) {
 
 void describeEnumManager(ClassInfo& c) {
     using M = EnumManager;
-    c.function<M>(
-         "КоличествоЗначений", "ValuesCount", 0, 0,
-         [](M& m, Interpreter&, Args) { return num(static_cast<int64_t>(m.enum_.values.size())); })
+    c.function<M>("ПолучитьАтрибут", "GetAttrib", 1, 1,
+                  [](M& m, Interpreter&, Args a) { return attribute(m, strArg(a, 0)); })
+        .function<M>("КоличествоЗначений", "ValuesCount", 0, 0,
+                     [](M& m, Interpreter&, Args) {
+                         return num(static_cast<int64_t>(m.enum_.values.size()));
+                     })
         .function<M>("ЗначениеПоНомеру", "ValueByNumber", 1, 1,
                      [](M& m, Interpreter&, Args a) {
                          int64_t i = intArg(a, 0);

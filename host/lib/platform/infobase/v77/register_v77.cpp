@@ -1,5 +1,6 @@
 #include "platform/infobase/v77/register_v77.h"
 
+#include "bsl/stdlib/args.h"
 #include "platform/infobase/objects/references.h"
 #include "platform/infobase/v77/catalog_object.h"
 
@@ -12,6 +13,13 @@ public:
     explicit Enumerations(std::shared_ptr<Infobase> ib) : ib_(std::move(ib)) {}
     static const ClassInfo& cls() {
         static ClassInfo c("Перечисления", "Enums");
+        static bool described = [] {
+            c.function<Enumerations>(
+                "ПолучитьАтрибут", "GetAttrib", 1, 1,
+                [](Enumerations& e, Interpreter&, Args a) { return attribute(e, strArg(a, 0)); });
+            return true;
+        }();
+        (void)described;
         return c;
     }
     const ClassInfo& classInfo() const override { return cls(); }
