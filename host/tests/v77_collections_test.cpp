@@ -74,11 +74,13 @@ const Case kValueList77[] = {
 С.ДобавитьЗначение(1); С.ДобавитьЗначение(2); С.ДобавитьЗначение(3);
 С.Выгрузить(Д, 2);
 Сообщить(ТипЗначенияСтр(Д)); Сообщить(Д.ВСтрокуСРазделителями());
+// assumption: a list receiving the items drops its own (docs/host.md)
+Д.ДобавитьЗначение(9); С.Выгрузить(Д, 1, 2); Сообщить(Д.ВСтрокуСРазделителями());
 Т = СоздатьОбъект("ТаблицаЗначений");
 Т.НоваяКолонка("А");
 С.Выгрузить(Т);
 Сообщить(Т.КоличествоКолонок()); Сообщить(Т.КоличествоСтрок()); Сообщить(Т.ПолучитьЗначение(3, 2));)",
-     "СписокЗначений\n2,3\n2\n3\n3"},
+     "СписокЗначений\n2,3\n1,2\n2\n3\n3"},
     {"move_value",
      R"(Перем С;
 С = СоздатьОбъект("СписокЗначений");
@@ -296,6 +298,13 @@ public:
         if (initial) shown += " from " + std::to_string(*initial);
         return answer_;
     }
+    std::optional<size_t> chooseFromMenu(const Str& dialog, const Str& title,
+                                         const std::vector<Str>& items,
+                                         std::optional<size_t> initial) override {
+        auto picked = chooseItem(dialog, title, items, initial);
+        shown = "menu " + shown;
+        return picked;
+    }
     std::string shown;
 
 private:
@@ -339,7 +348,7 @@ const ChoiceCase kChoices[] = {
 С.ДобавитьЗначение("Все"); С.ДобавитьЗначение("Запериод", "За период");
 Ответ = С.ВыбратьЗначение(З, "Отчеты", П, , 1);
 Сообщить(Ответ); Сообщить(З); Сообщить(П);)",
-     1, "ВыбратьЗначение \"Отчеты\": [Все] [За период]", "1\nЗапериод\n2"},
+     1, "menu ВыбратьЗначение \"Отчеты\": [Все] [За период]", "1\nЗапериод\n2"},
     {"list_cancelled_keeps_the_variables",
      R"(Перем С, З, П, Ответ;
 С = СоздатьОбъект("СписокЗначений");
@@ -371,13 +380,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Choices77, ::testing::ValuesIn(kChoices),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // What a platform layer's catalog values look like to the library: a type
-// named "Справочник", a place in the groups, an internal form of their own.
+// named "Справочник.<catalog>", a place in the groups, an internal form of their own.
 class FakeCatalogValue : public Object, public v77::Hierarchical {
 public:
     FakeCatalogValue(int code, std::shared_ptr<FakeCatalogValue> group)
         : id(code), parent(std::move(group)) {}
     static const ClassInfo& cls() {
-        static ClassInfo c("Справочник", "Reference");
+        static ClassInfo c("Справочник.Клиенты", "Reference.Клиенты"); // as the infobase names them
         return c;
     }
     const ClassInfo& classInfo() const override { return cls(); }

@@ -8,7 +8,9 @@ void badArgument(size_t index) {
 }
 
 // The dialect's presentation (7.7: numbers with a point, its date text).
-Str shownText(const Interpreter& in, const Value& v) { return in.values().presentation(v); }
+Str shownText(const Interpreter& in, const Value& v) {
+    return in.values().presentation(v);
+}
 
 Decimal numArg(Args a, size_t i) {
     if (i >= a.size()) badArgument(i);
@@ -28,11 +30,6 @@ int64_t intArg(Args a, size_t i) {
 DateTime dateArg(Args a, size_t i) {
     if (i >= a.size() || !a[i].isDate()) badArgument(i);
     return a[i].asDate();
-}
-
-bool hasAsyncDialogs(const Interpreter& in) {
-    static const Str notifications = foldName(U"ОписаниеОповещения");
-    return hasGlobalName(in.generation(), notifications);
 }
 
 void defineFunction(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,

@@ -41,10 +41,6 @@ inline Value num(int64_t n) {
     return Value::number(n);
 }
 
-// The asynchronous forms of the dialogs (ПоказатьВыборЭлемента, Показать...)
-// take an ОписаниеОповещения and exist where it does (the generation table).
-bool hasAsyncDialogs(const Interpreter& in);
-
 // Shorthand for registering a global function with both names.
 void defineFunction(Interpreter& in, const char* ru, const char* en, int minArgs, int maxArgs,
                     std::function<Value(Interpreter&, Args)> fn, uint32_t outArgs = 0);

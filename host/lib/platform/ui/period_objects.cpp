@@ -129,7 +129,6 @@ public:
                                  return Value::boolean(!d.edit(in, U"Редактировать").isUndefined());
                              })
                 .procedure<D>("Показать", "Show", 0, 1, [](D& d, Interpreter& in, Args a) {
-                    if (!hasAsyncDialogs(in)) raise("Метод объекта не обнаружен (Показать)");
                     Value chosen = d.edit(in, U"Показать");
                     notifyLater(in, a.empty() ? Value() : a[0], chosen);
                 });

@@ -24,8 +24,7 @@ public:
     static const ClassInfo& cls77();
     const ClassInfo& classInfo() const override { return cls77(); }
 
-    // ТекущаяСтрока of the list on a form: from 1, 0 when none.
-    int64_t currentRow = 0;
+    // ТекущаяСтрока of the list on a form is the storage's currentRow.
 
     // Принадлежит: the value is in the list, or lies inside a value that is.
     bool contains(const Value& v) const;
@@ -40,13 +39,12 @@ public:
     bool setDynamic(const Str& folded, const Value& value) override;
 
     // The row that НоваяСтрока, ПолучитьСтроку and ПолучитьСтрокуПоНомеру
-    // made current (НомерСтроки): from 1, 0 when none.
-    int64_t currentRow = 0;
+    // made current (НомерСтроки): from 1, 0 when none. (ТекущаяСтрока /
+    // ТекущаяКолонка of the table on a form are the storage's currentRow and
+    // currentColumn.)
+    int64_t lineNumber = 0;
     // ВыбратьСтроки/ПолучитьСтроку: the row ПолучитьСтроку gives next, from 1.
     int64_t nextSelected = 0;
-    // ТекущаяСтрока / ТекущаяКолонка of the table on a form: from 1, 0 when none.
-    int64_t formRow = 0;
-    int64_t formColumn = 0;
 
     // Row and column numbers from 1, checked; raise the platform's errors.
     size_t rowAt(const Value& number) const;

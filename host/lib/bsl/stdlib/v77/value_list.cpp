@@ -137,10 +137,12 @@ Value chooseValue(L& l, Interpreter& in, Args a) {
     shown.reserve(l.items.size());
     for (const auto& item : l.items)
         shown.push_back(itemText(in, *item));
-    // Способ 1 and 2 (a menu or a small list by the field) are shown as the
-    // same choice; the transcript names the method.
-    auto picked = in.services().get<UserInterface>().chooseItem(U"ВыбратьЗначение",
-                                                                textArg(in, a, 1), shown, initial);
+    // Способ 1 and 2 (a menu, a small list by the field) are a pop-up menu.
+    UserInterface& ui = in.services().get<UserInterface>();
+    bool menu = given(a, 4) && intArg(a, 4) != 0;
+    Str title = textArg(in, a, 1);
+    auto picked = menu ? ui.chooseFromMenu(U"ВыбратьЗначение", title, shown, initial)
+                       : ui.chooseItem(U"ВыбратьЗначение", title, shown, initial);
     if (!picked) return num(0);
     if (a.size() > 0) a[0] = l.items[*picked]->value;
     if (a.size() > 2) a[2] = num(static_cast<int64_t>(*picked) + 1);
@@ -178,11 +180,14 @@ void unloadList(L& l, Interpreter& in, Args a) {
             badArgument(0);
         }
     }
-    in.checkSize(target->items.size() + count);
+    // Assumption (docs/host.md): the receiving list takes the items in place of its own.
+    in.checkSize(count);
     std::vector<std::shared_ptr<ValueListItem>> copied;
     for (size_t k = 0; k < count; ++k)
         copied.push_back(makeItem(l.items[from + k]->value, l.items[from + k]->text));
-    target->items.insert(target->items.end(), copied.begin(), copied.end());
+    if (target.get() == &l) return;
+    target->items = std::move(copied);
+    target->currentRow = 0;
 }
 
 } // namespace
@@ -253,8 +258,7 @@ const ClassInfo& ValueList::cls77() {
                                   std::min(l.items.size() - at, static_cast<size_t>(repeats(a, 1)));
                               auto first = l.items.begin() + static_cast<std::ptrdiff_t>(at);
                               l.items.erase(first, first + static_cast<std::ptrdiff_t>(n));
-                              if (l.currentRow > static_cast<int64_t>(l.items.size()))
-                                  l.currentRow = static_cast<int64_t>(l.items.size());
+                              if (l.currentRow > l.items.size()) l.currentRow = l.items.size();
                           })
             .procedure<L>("УдалитьВсе", "RemoveAll", 0, 0,
                           [](L& l, Interpreter&, Args) {
@@ -277,12 +281,12 @@ const ClassInfo& ValueList::cls77() {
                          })
             .function<L>("ТекущаяСтрока", "CurSel", 0, 1,
                          [](L& l, Interpreter&, Args a) {
-                             int64_t before = l.currentRow;
+                             auto before = static_cast<int64_t>(l.currentRow);
                              if (given(a, 0)) {
                                  int64_t row = intArg(a, 0);
                                  if (row < 0 || static_cast<size_t>(row) > l.items.size())
                                      badPosition();
-                                 l.currentRow = row;
+                                 l.currentRow = static_cast<size_t>(row);
                              }
                              return num(before);
                          })

@@ -47,18 +47,18 @@ size_t ValueTable::columnAt(const Value& numberOrId) const {
 bool ValueTable::getDynamic(const Str& folded, Value& out) {
     int c = findColumn(folded);
     if (c < 0) return false;
-    if (currentRow < 1 || static_cast<size_t>(currentRow) > rows.size())
+    if (lineNumber < 1 || static_cast<size_t>(lineNumber) > rows.size())
         raise("Нет текущей строки таблицы значений");
-    out = rows[static_cast<size_t>(currentRow - 1)]->values[static_cast<size_t>(c)];
+    out = rows[static_cast<size_t>(lineNumber - 1)]->values[static_cast<size_t>(c)];
     return true;
 }
 
 bool ValueTable::setDynamic(const Str& folded, const Value& value) {
     int c = findColumn(folded);
     if (c < 0) return false;
-    if (currentRow < 1 || static_cast<size_t>(currentRow) > rows.size())
+    if (lineNumber < 1 || static_cast<size_t>(lineNumber) > rows.size())
         raise("Нет текущей строки таблицы значений");
-    rows[static_cast<size_t>(currentRow - 1)]->values[static_cast<size_t>(c)] = value;
+    rows[static_cast<size_t>(lineNumber - 1)]->values[static_cast<size_t>(c)] = value;
     return true;
 }
 
@@ -114,18 +114,18 @@ std::vector<size_t> columnsOf(const T& t, const Interpreter& in, Args a, size_t 
 }
 
 void setCurrent(T& t, int64_t row) {
-    t.currentRow = row;
+    t.lineNumber = row;
 }
 
 void afterRemoval(T& t) {
     auto size = static_cast<int64_t>(t.rows.size());
-    if (t.currentRow > size) t.currentRow = size;
-    if (t.formRow > size) t.formRow = size;
+    if (t.lineNumber > size) t.lineNumber = size;
+    if (t.currentRow > t.rows.size()) t.currentRow = t.rows.size();
 }
 
 // Сортировать("А+, Б-"): a sign before or after each column (+ ascending,
 // - descending, * by the internal value, which here is the value itself).
-void sortRows(T& t, const Interpreter& in, const Str& spec) {
+void sortRows(T& t, const Str& spec) {
     struct Key {
         size_t column;
         bool desc;
@@ -151,7 +151,6 @@ void sortRows(T& t, const Interpreter& in, const Str& spec) {
         if (comma == Str::npos) break;
         pos = comma + 1;
     }
-    (void)in;
     std::stable_sort(t.rows.begin(), t.rows.end(), [&](const auto& a, const auto& b) {
         for (const Key& k : keys) {
             int c = sortCompare(a->values[k.column], b->values[k.column]);
@@ -203,7 +202,7 @@ void unloadTable(T& t, Interpreter& in, Args a) {
         for (size_t k = 0; k < cols.size(); ++k)
             row->values[k] = t.rows[r]->values[cols[k]];
     }
-    if (auto* t77 = dynamic_cast<ValueTable*>(target.get())) t77->currentRow = 0;
+    if (auto* t77 = dynamic_cast<ValueTable*>(target.get())) t77->lineNumber = 0;
 }
 
 // ВыбратьСтроку(Строка, Заголовок, Таймаут): 1 and the row's number into the
@@ -284,7 +283,7 @@ Value columnParameters(T& t, Interpreter&, Args a) {
 const ClassInfo& ValueTable::cls77() {
     static ClassInfo info("ТаблицаЗначений", "ValueTable");
     static bool described = [] {
-        info.property<T>("НомерСтроки", "LineNum", [](T& t) { return num(t.currentRow); })
+        info.property<T>("НомерСтроки", "LineNum", [](T& t) { return num(t.lineNumber); })
             .function<T>("НоваяКолонка", "NewColumn", 0, 8,
                          [](T& t, Interpreter& in, Args a) {
                              return appendColumn(t, in, newColumn(in, a, 1), t.columns.size());
@@ -350,17 +349,18 @@ const ClassInfo& ValueTable::cls77() {
                           })
             .procedure<T>("УдалитьСтроку", "DeleteLine", 0, 1,
                           [](T& t, Interpreter&, Args a) {
-                              size_t r = given(a, 0) ? t.rowAt(a[0]) : t.rowAt(num(t.currentRow));
+                              size_t r = given(a, 0) ? t.rowAt(a[0]) : t.rowAt(num(t.lineNumber));
                               t.removeRow(r);
                               // the rows after it move up; the current one stays put
-                              if (t.currentRow > static_cast<int64_t>(r) + 1) --t.currentRow;
+                              if (t.lineNumber > static_cast<int64_t>(r) + 1) --t.lineNumber;
                               if (t.nextSelected > static_cast<int64_t>(r) + 1) --t.nextSelected;
                               afterRemoval(t);
                           })
             .procedure<T>("УдалитьСтроки", "DeleteLines", 0, 0,
                           [](T& t, Interpreter&, Args) {
                               t.clearRows();
-                              t.currentRow = t.formRow = 0;
+                              t.lineNumber = 0;
+                              t.currentRow = 0;
                               t.nextSelected = 1;
                           })
             .procedure<T>("ВыбратьСтроки", "SelectLines", 0, 0,
@@ -379,7 +379,7 @@ const ClassInfo& ValueTable::cls77() {
                           })
             .procedure<T>("СдвинутьСтроку", "MoveLine", 1, 2,
                           [](T& t, Interpreter&, Args a) {
-                              size_t r = given(a, 1) ? t.rowAt(a[1]) : t.rowAt(num(t.currentRow));
+                              size_t r = given(a, 1) ? t.rowAt(a[1]) : t.rowAt(num(t.lineNumber));
                               int64_t to =
                                   std::clamp<int64_t>(static_cast<int64_t>(r) + intArg(a, 0), 0,
                                                       static_cast<int64_t>(t.rows.size()) - 1);
@@ -399,13 +399,14 @@ const ClassInfo& ValueTable::cls77() {
                 "НайтиЗначение", "FindValue", 1, 3,
                 [](T& t, Interpreter&, Args a) { return findValue(t, a); }, 0b110)
             .procedure<T>("Сортировать", "Sort", 1, 2,
-                          [](T& t, Interpreter& in, Args a) { sortRows(t, in, textArg(in, a, 0)); })
+                          [](T& t, Interpreter& in, Args a) { sortRows(t, textArg(in, a, 0)); })
             .procedure<T>("Очистить", "Clear", 0, 0,
                           [](T& t, Interpreter&, Args) {
                               t.clearRows();
                               while (!t.columns.empty())
                                   t.removeColumn(t.columns.size() - 1);
-                              t.currentRow = t.formRow = t.formColumn = 0;
+                              t.lineNumber = 0;
+                              t.currentRow = t.currentColumn = 0;
                               t.nextSelected = 1;
                           })
             .function<T>("Итог", "Total", 1, 1,
@@ -424,7 +425,8 @@ const ClassInfo& ValueTable::cls77() {
                               if (given(a, 1) && !trimBoth(textArg(in, a, 1)).empty())
                                   sums = columnsOf(t, in, a, 1);
                               t.collapse(columnsOf(t, in, a, 0), sums);
-                              t.currentRow = t.formRow = 0;
+                              t.lineNumber = 0;
+                              t.currentRow = 0;
                           })
             .function<T>(
                 "Выгрузить", "Unload", 1, 4,
@@ -443,23 +445,23 @@ const ClassInfo& ValueTable::cls77() {
                               auto* from = dynamic_cast<ValueTable*>(&source);
                               if (!from) badArgument(0);
                               unloadTable(*from, in, Args(receiver));
-                              t.currentRow = t.formRow = 0;
+                              t.lineNumber = 0;
+                              t.currentRow = 0;
                           })
             .function<T>("ТекущаяСтрока", "CurrentLine", 0, 1,
                          [](T& t, Interpreter&, Args a) {
-                             int64_t before = t.formRow;
-                             if (given(a, 0)) t.formRow = static_cast<int64_t>(t.rowAt(a[0])) + 1;
+                             auto before = static_cast<int64_t>(t.currentRow);
+                             if (given(a, 0)) t.currentRow = t.rowAt(a[0]) + 1;
                              return num(before);
                          })
             .function<T>(
                 "ТекущаяКолонка", "CurrentColumn", 0, 2,
                 [](T& t, Interpreter&, Args a) {
-                    Value before =
-                        t.formColumn >= 1 && static_cast<size_t>(t.formColumn) <= t.columns.size()
-                            ? str(t.columns[static_cast<size_t>(t.formColumn - 1)]->data.name)
-                            : str(Str());
-                    if (given(a, 0)) t.formColumn = static_cast<int64_t>(t.columnAt(a[0])) + 1;
-                    if (a.size() > 1) a[1] = num(t.formColumn);
+                    Value before = t.currentColumn >= 1 && t.currentColumn <= t.columns.size()
+                                       ? str(t.columns[t.currentColumn - 1]->data.name)
+                                       : str(Str());
+                    if (given(a, 0)) t.currentColumn = t.columnAt(a[0]) + 1;
+                    if (a.size() > 1) a[1] = num(static_cast<int64_t>(t.currentColumn));
                     return before;
                 },
                 0b10)

@@ -8,16 +8,30 @@
 namespace bsl {
 namespace {
 
-// The aggregate kinds with codes of their own; every other object is 100.
-// A platform layer's objects get these codes by naming their type so.
-int objectCode(const Object& o) {
+// The aggregate kinds with codes of their own; every other object is 100. A
+// platform layer's objects get these codes by naming their type so, alone or
+// with the configuration's object after a dot ("Справочник.Клиенты").
+struct AggregateKind {
+    const char32_t* name;
+    int code;
+};
+constexpr AggregateKind kAggregates[] = {{U"Перечисление", 10},
+                                         {U"Справочник", 11},
+                                         {U"Документ", 12},
+                                         {U"Календарь", 13},
+                                         {U"ВидРасчета", 14}};
+
+const AggregateKind* aggregateOf(const Object& o) {
     const Str& name = o.classInfo().type().nameRu;
-    if (name == U"Перечисление") return 10;
-    if (name == U"Справочник") return 11;
-    if (name == U"Документ") return 12;
-    if (name == U"Календарь") return 13;
-    if (name == U"ВидРасчета") return 14;
-    return 100;
+    Str head = name.substr(0, name.find(U'.'));
+    for (const AggregateKind& k : kAggregates)
+        if (head == k.name) return &k;
+    return nullptr;
+}
+
+int objectCode(const Object& o) {
+    const AggregateKind* k = aggregateOf(o);
+    return k ? k->code : 100;
 }
 
 int64_t typeCode(const Value& v) {
@@ -43,8 +57,10 @@ Str typeName(const Value& v) {
         return U"Строка";
     case Value::Kind::Date:
         return U"Дата";
-    case Value::Kind::Object:
-        return v.asObject()->classInfo().type().nameRu;
+    case Value::Kind::Object: {
+        const AggregateKind* k = aggregateOf(*v.asObject());
+        return k ? Str(k->name) : v.asObject()->classInfo().type().nameRu;
+    }
     default:
         return Str();
     }

@@ -152,8 +152,6 @@ const ClassInfo& ValueListObject::cls() {
                          })
             .procedure<L>("ПоказатьВыборЭлемента", "ShowChooseItem", 1, 3,
                           [](L& l, Interpreter& in, Args x) {
-                              if (!hasAsyncDialogs(in))
-                                  raise("Метод объекта не обнаружен (ПоказатьВыборЭлемента)");
                               auto picked = chooseItem(l, in, U"ПоказатьВыборЭлемента", x, 1);
                               in.services().get<UserInterface>().notifyLater(
                                   x[0], picked ? Value::object(l.items[*picked]) : Value());
