@@ -112,6 +112,7 @@ public:
                                        Value picture = {});
 
     std::vector<std::shared_ptr<ValueListItem>> items;
+    size_t currentRow = 0; // from 1 (0: none): the row a 7.7 form shows current (ТекущаяСтрока)
 };
 
 class ValueTableObject;
@@ -218,6 +219,7 @@ public:
 
     std::vector<std::shared_ptr<ColumnObject>> columns;
     std::vector<std::shared_ptr<TableRow>> rows;
+    size_t currentRow = 0, currentColumn = 0; // from 1 (0: none): a 7.7 form's current cell
     void reindexColumns();                    // after a column is renamed
 
 private:
