@@ -52,3 +52,9 @@ endif()
 set_tests_properties(nomvex_http_wine_proxy_auth_tests PROPERTIES
     FIXTURES_REQUIRED "nomvex_http_auth;nomvex_http_tls"
     ENVIRONMENT "NOMVEX_HTTP_PROXY_AUTH_FIXTURE=${proxies};NOMVEX_HTTP_NTLM_AUTH=${ntlm_auth_found};NOMVEX_HTTP_TLS_FIXTURE=${fixture};NOMVEX_HTTP_OPENSSL_PAIR=${NOMVEX_HTTP_OPENSSL_PAIR}")
+
+# The tests above trust the fixture's CA in the prefix's ROOT store for their
+# run and remove it when they end: one test ending would take the CA away from
+# another still running, so they take the store in turn.
+set_tests_properties(nomvex_http_wine_tls_tests nomvex_http_wine_openssl_config
+    nomvex_http_wine_proxy_auth_tests PROPERTIES RESOURCE_LOCK nomvex_wine_root_store)
