@@ -74,4 +74,16 @@ Value ModuleInstance::callRemote(const Str& name, std::vector<Value>& args) {
     return remoteCall_(name, args);
 }
 
+std::unique_ptr<MethodDef> memberOfMethod(const Method& m) {
+    auto def = std::make_unique<MethodDef>();
+    def->nameRu = def->nameEn = m.name;
+    for (const auto& p : m.params)
+        if (!p.hasDefault) ++def->minArgs;
+    def->maxArgs = static_cast<int>(m.params.size());
+    def->returnsValue = m.isFunction;
+    for (size_t i = 0; i < m.params.size() && i < 32; ++i)
+        if (!m.params[i].byValue) def->outArgs |= 1u << i;
+    return def;
+}
+
 } // namespace bsl

@@ -118,4 +118,9 @@ private:
     RemoteCall remoteCall_;
 };
 
+// A module method offered as a member of an object (a form's or a
+// processing's exported procedures): its names and signature, with the
+// arguments passed without Знач written back; the caller sets `call`.
+std::unique_ptr<MethodDef> memberOfMethod(const Method& m);
+
 } // namespace bsl

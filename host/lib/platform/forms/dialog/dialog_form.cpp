@@ -104,14 +104,7 @@ const MethodDef* DialogContext::findDynamicMethod(const Str& folded) {
     if (!m) return nullptr;
     for (const auto& def : methods_)
         if (foldName(def->nameRu) == folded) return def.get();
-    auto def = std::make_unique<MethodDef>();
-    def->nameRu = def->nameEn = m->name;
-    for (const auto& p : m->params)
-        if (!p.hasDefault) ++def->minArgs;
-    def->maxArgs = static_cast<int>(m->params.size());
-    def->returnsValue = m->isFunction;
-    for (size_t i = 0; i < m->params.size() && i < 32; ++i)
-        if (!m->params[i].byValue) def->outArgs |= 1u << i;
+    auto def = memberOfMethod(*m);
     Str name = m->name;
     def->call = [name](Object& o, Interpreter& in, Args a) {
         auto& self = static_cast<DialogContext&>(o);
